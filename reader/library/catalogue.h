@@ -1,0 +1,120 @@
+#pragma once
+// The library's two tables: the book table data\LibMain (slot 1) and the chapter table data\LibList
+// (slot 2), open at once, each with its own current record. Record numbers are 1-based physical
+// positions and never change. Deleted records are absent for the reader: walks, builds and scans skip
+// them, and the other records keep their numbers.
+
+#include "reader/library/dbf.h"
+#include "reader/platform/paths.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavorin {
+
+class BookTable {
+public:
+    explicit BookTable(dbf::Table table);
+
+    uint32_t recordCount() const; // physical records, filter and deletions not considered
+
+    // Category filter on lan: none, 1 (Persian) or 2 (Arabic).
+    void setFilter(std::optional<int> lan);
+    const std::optional<int>& filter() const { return filter_; }
+
+    bool goTop();                // first record passing the filter; false (and eof) when none
+    bool skip();                 // next record passing the filter; false (and eof) at the end
+    bool go(uint32_t recno);     // any existing, not deleted record; false when there is none
+    bool eof() const { return recno_ == 0 || recno_ > table_.recordCount(); }
+    uint32_t recno() const { return recno_; }
+
+    // First record (physical order, no filter) whose codebook equals code, trailing blanks ignored.
+    bool findByCode(std::string_view code);
+
+    // Fields of the current record, as stored (trailing blanks kept).
+    std::string_view codebook() const;
+    std::string_view name() const;
+    std::string_view writer() const;
+    std::string_view publisher() const;
+    int lan() const;
+    long long idall() const;
+    long long idpersian() const;
+    long long idarabic() const;
+    // A numeric field by name (idall, idpersian, idarabic, lan), for the book selector.
+    long long numberField(std::string_view field) const;
+
+    const dbf::Table& table() const { return table_; }
+
+private:
+    bool passes(uint32_t recno) const;
+    dbf::Table table_;
+    int fCode_, fName_, fWriter_, fPublisher_, fLan_, fIdall_, fIdpersian_, fIdarabic_;
+    std::optional<int> filter_;
+    uint32_t recno_ = 0;
+};
+
+class ChapterTable {
+public:
+    explicit ChapterTable(dbf::Table table);
+
+    uint32_t recordCount() const;
+    uint32_t endPosition() const { return recordCount() + 1; }
+
+    // Ordered walk: by book code (trailing blanks ignored), then record number.
+    // seek lands on the book's first chapter; when no chapter has the code it returns false and the
+    // table stands at the end position.
+    bool seek(std::string_view code);
+    bool skip();                // next chapter in index order; false at the end position
+    bool eof() const { return recno_ == 0 || recno_ > table_.recordCount(); }
+    // Positions at a record number; false (position unchanged) when 0, beyond the table or deleted.
+    bool go(uint32_t recno);
+    uint32_t recno() const { return recno_; }
+    // Moves to the end position (record count + 1), as a scan leaves the table.
+    void goEnd();
+
+    std::string_view codebook() const;
+    std::string_view name() const;
+    std::string_view dsc() const;
+    std::string_view subdsc() const;
+
+    // Not deleted records in physical order, for the full-text scan.
+    const std::vector<uint32_t>& physicalOrder() const { return live_; }
+    const std::vector<uint32_t>& indexOrder() const { return order_; }
+    int dscField() const { return fDsc_; }
+    int subdscField() const { return fSubdsc_; }
+    const dbf::Table& table() const { return table_; }
+
+private:
+    dbf::Table table_;
+    int fCode_, fName_, fDsc_, fSubdsc_;
+    std::vector<uint32_t> order_;   // record numbers in index order
+    std::vector<uint32_t> posInOrder_; // recno -> position in order_ (0-based), for skip after go
+    std::vector<uint32_t> live_;
+    uint32_t recno_ = 0;
+};
+
+class Catalogue {
+public:
+    // Opens data\LibMain and data\LibList below the installation directory. Throws ReaderError.
+    static Catalogue open(const PathResolver& paths);
+
+    BookTable& books() { return books_; }
+    ChapterTable& chapters() { return chapters_; }
+
+private:
+    Catalogue(BookTable b, ChapterTable c) : books_(std::move(b)), chapters_(std::move(c)) {}
+    BookTable books_;
+    ChapterTable chapters_;
+};
+
+// The book header fragment for the book table's current record. baseDirText is the installation
+// directory as PathResolver::baseDirText() gives it.
+std::string read_book(const BookTable& books, std::string_view baseDirText);
+
+// Body content of the library tree's chapter page for the chapter table's current record.
+std::string chapterPageBody(const ChapterTable& chapters);
+
+} // namespace tavorin

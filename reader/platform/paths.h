@@ -1,0 +1,53 @@
+#pragma once
+// Reader paths are written as on the Windows disc: backslashes, any letter case ("FONT\PRINTER.CFG",
+// "data\LibList"). The resolver turns them into real paths below the installation directory.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavorin {
+
+class PathResolver {
+public:
+    explicit PathResolver(std::filesystem::path baseDir);
+
+    const std::filesystem::path& baseDir() const { return base_; }
+
+    // A reader path (relative to the installation directory, or absolute) as a real path. The path is
+    // split at '\' and '/'; each component that exists is matched without regard to letter case, and
+    // components that do not exist keep the spelling given.
+    std::filesystem::path resolve(std::string_view readerPath) const;
+
+    // Creates the folders of a reader path that are missing, with the spelling given; returns the path.
+    std::filesystem::path createDirectories(std::string_view readerPath) const;
+
+    // Folders searched, after the installation directory, for a file named without a folder.
+    void setSearchPath(std::vector<std::string> folders) { search_ = std::move(folders); }
+    const std::vector<std::string>& searchPath() const { return search_; }
+
+    // A bare file name looked for in the installation directory, then along the search path.
+    std::optional<std::filesystem::path> find(std::string_view name) const;
+
+    // The installation directory as the reader writes it into pages and the log: "D:\Lib" on Windows,
+    // "/home/user/Lib" on Linux (no trailing separator).
+    std::string baseDirText() const;
+
+private:
+    std::filesystem::path base_;
+    std::vector<std::string> search_;
+};
+
+// The system's temporary directory (no trailing separator).
+std::filesystem::path tempDirectory();
+
+// The separator the reader uses when it joins a folder and a file name in texts it composes.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+} // namespace tavorin
