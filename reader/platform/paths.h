@@ -17,18 +17,21 @@ public:
     const std::filesystem::path& baseDir() const { return base_; }
 
     // A reader path (relative to the installation directory, or absolute) as a real path. The path is
-    // split at '\' and '/'; each component that exists is matched without regard to letter case, and
-    // components that do not exist keep the spelling given.
+    // split at '\' and '/'; each component that exists is matched without regard to letter case (ASCII
+    // letters; the exact spelling wins, then the first in byte order), and components that do not exist
+    // keep the spelling given. On Windows the path is taken as written.
     std::filesystem::path resolve(std::string_view readerPath) const;
 
     // Creates the folders of a reader path that are missing, with the spelling given; returns the path.
+    // Throws ReaderError (code 1002) when a folder cannot be made.
     std::filesystem::path createDirectories(std::string_view readerPath) const;
 
     // Folders searched, after the installation directory, for a file named without a folder.
     void setSearchPath(std::vector<std::string> folders) { search_ = std::move(folders); }
     const std::vector<std::string>& searchPath() const { return search_; }
 
-    // A bare file name looked for in the installation directory, then along the search path.
+    // A bare file name looked for in the installation directory, then along the search path; a name
+    // with a folder is only resolved. Only regular files are found.
     std::optional<std::filesystem::path> find(std::string_view name) const;
 
     // The installation directory as the reader writes it into pages and the log: "D:\Lib" on Windows,

@@ -1,0 +1,157 @@
+#include "reader/platform/paths.h"
+
+#include "reader/helpers/error.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace tavorin {
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+std::vector<std::string> splitComponents(std::string_view p) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : p) {
+        if (isSeparator(c)) {
+            if (!cur.empty()) parts.push_back(std::move(cur));
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) parts.push_back(std::move(cur));
+    return parts;
+}
+
+fs::path withoutTrailingSeparator(fs::path p) {
+    std::string s = p.string();
+    while (s.size() > 1 && isSeparator(s.back()) && !(s.size() == 3 && s[1] == ':'))
+        s.pop_back();
+    return fs::path(s);
+}
+
+#ifndef _WIN32
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
+}
+
+// The entry of dir spelled like name apart from letter case; the exact spelling wins, then the first in
+// byte order, so the answer does not depend on the order the directory lists its entries.
+std::optional<std::string> matchEntry(const fs::path& dir, const std::string& name) {
+    std::error_code ec;
+    if (fs::symlink_status(dir / name, ec).type() != fs::file_type::not_found && !ec) return name;
+    std::optional<std::string> best;
+    fs::directory_iterator it(dir, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string entry = it->path().filename().string();
+        if (equalsIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
+    }
+    return best;
+}
+#endif
+
+} // namespace
+
+PathResolver::PathResolver(fs::path baseDir) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(baseDir, ec);
+    base_ = withoutTrailingSeparator((ec ? baseDir : abs).lexically_normal());
+}
+
+#ifdef _WIN32
+
+// Windows file names are case-insensitive already: the path is taken as written.
+fs::path PathResolver::resolve(std::string_view readerPath) const {
+    fs::path p{std::string(readerPath)};
+    p.make_preferred();
+    if (p.is_absolute() || p.has_root_path()) return p;
+    return base_ / p;
+}
+
+#else
+
+fs::path PathResolver::resolve(std::string_view readerPath) const {
+    const bool absolute = !readerPath.empty() && isSeparator(readerPath.front());
+    fs::path cur = absolute ? fs::path("/") : base_;
+    bool matching = true; // false once a component is missing: nothing below it can exist
+    for (const std::string& part : splitComponents(readerPath)) {
+        if (part == ".") continue;
+        if (part == "..") {
+            cur /= part;
+            continue;
+        }
+        if (matching) {
+            if (auto found = matchEntry(cur, part)) {
+                cur /= *found;
+                continue;
+            }
+            matching = false;
+        }
+        cur /= part;
+    }
+    return cur;
+}
+
+#endif
+
+fs::path PathResolver::createDirectories(std::string_view readerPath) const {
+    const fs::path p = resolve(readerPath);
+    std::error_code ec;
+    fs::create_directories(p, ec);
+    if (ec || !fs::is_directory(p, ec))
+        throw ReaderError(errc::IoFailed, "cannot create folder " + p.string() + ": " + ec.message());
+    return p;
+}
+
+std::optional<fs::path> PathResolver::find(std::string_view name) const {
+    std::error_code ec;
+    auto existing = [&](const fs::path& p) -> std::optional<fs::path> {
+        if (fs::is_regular_file(p, ec)) return p;
+        return std::nullopt;
+    };
+    if (auto hit = existing(resolve(name))) return hit;
+    for (char c : name)
+        if (isSeparator(c)) return std::nullopt; // a name with a folder is not searched for
+    for (const std::string& folder : search_) {
+        std::string rel = folder;
+        rel += '/';
+        rel += name;
+        if (auto hit = existing(resolve(rel))) return hit;
+    }
+    return std::nullopt;
+}
+
+std::string PathResolver::baseDirText() const {
+    fs::path p = base_;
+    p.make_preferred();
+    return withoutTrailingSeparator(p).string();
+}
+
+fs::path tempDirectory() {
+    std::error_code ec;
+    fs::path t = fs::temp_directory_path(ec);
+    if (ec || t.empty()) {
+#ifdef _WIN32
+        t = fs::path("C:\\Windows\\Temp");
+#else
+        t = fs::path("/tmp");
+#endif
+    }
+    return withoutTrailingSeparator(t);
+}
+
+} // namespace tavorin
