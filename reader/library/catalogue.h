@@ -25,9 +25,9 @@ public:
     void setFilter(std::optional<int> lan);
     const std::optional<int>& filter() const { return filter_; }
 
-    bool goTop();                // first record passing the filter; false (and eof) when none
-    bool skip();                 // next record passing the filter; false (and eof) at the end
-    bool go(uint32_t recno);     // any existing, not deleted record; false when there is none
+    bool goTop();            // first record passing the filter; false (and eof) when none
+    bool skip();             // next record passing the filter; false (and eof) at the end
+    bool go(uint32_t recno); // any existing, not deleted record; false when there is none
     bool eof() const { return recno_ == 0 || recno_ > table_.recordCount(); }
     uint32_t recno() const { return recno_; }
 
@@ -67,7 +67,7 @@ public:
     // seek lands on the book's first chapter; when no chapter has the code it returns false and the
     // table stands at the end position.
     bool seek(std::string_view code);
-    bool skip();                // next chapter in index order; false at the end position
+    bool skip(); // next chapter in index order; false at the end position
     bool eof() const { return recno_ == 0 || recno_ > table_.recordCount(); }
     // Positions at a record number; false (position unchanged) when 0, beyond the table or deleted.
     bool go(uint32_t recno);
@@ -90,7 +90,7 @@ public:
 private:
     dbf::Table table_;
     int fCode_, fName_, fDsc_, fSubdsc_;
-    std::vector<uint32_t> order_;   // record numbers in index order
+    std::vector<uint32_t> order_;      // record numbers in index order
     std::vector<uint32_t> posInOrder_; // recno -> position in order_ (0-based), for skip after go
     std::vector<uint32_t> live_;
     uint32_t recno_ = 0;

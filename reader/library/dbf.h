@@ -12,8 +12,8 @@
 namespace tavorin::dbf {
 
 struct Field {
-    std::string name;   // as stored, upper case in practice
-    char type = 'C';    // C, N, F, L, D, M (others are carried as raw bytes)
+    std::string name;    // as stored, upper case in practice
+    char type = 'C';     // C, N, F, L, D, M (others are carried as raw bytes)
     uint32_t offset = 0; // from the start of the record, the deletion byte being at 0
     uint8_t length = 0;
     uint8_t decimals = 0;
@@ -30,23 +30,26 @@ public:
     Table& operator=(Table&&) noexcept;
     ~Table();
 
-    uint8_t version() const;          // first header byte: 0x03, 0x83, 0x8B, 0xF5, 0x30, 0x31, ...
-    uint8_t codePageByte() const;     // language driver byte (0 when the writer left none)
+    uint8_t version() const;      // first header byte: 0x03, 0x83, 0x8B, 0xF5, 0x30, 0x31, ...
+    uint8_t codePageByte() const; // language driver byte (0 when the writer left none)
     uint32_t recordCount() const;
     const std::vector<Field>& fields() const;
     int fieldIndex(std::string_view name) const; // without regard to letter case; -1 when absent
 
     // Records are numbered from 1. A number outside 1..recordCount() throws RecordOutOfRange.
-    bool deleted(uint32_t recno) const;             // first byte '*'
-    std::string_view raw(uint32_t recno, int field) const;   // field bytes as stored, blanks kept
-    std::string_view memo(uint32_t recno, int field) const;  // memo text; empty when the block is 0
-    double number(uint32_t recno, int field) const;          // N/F read as a number, blanks as 0
-    bool logical(uint32_t recno, int field) const;           // T, t, Y, y
+    bool deleted(uint32_t recno) const;                     // first byte '*'
+    std::string_view raw(uint32_t recno, int field) const;  // field bytes as stored, blanks kept
+    std::string_view memo(uint32_t recno, int field) const; // memo text; empty when the block is 0
+    double number(uint32_t recno, int field) const;         // N/F read as a number, blanks as 0
+    bool logical(uint32_t recno, int field) const;          // T, t, Y, y
 
     // Bytes of the whole memo file (empty when the table has none): the full-text scan reads it.
     std::string_view memoFile() const;
     // Where the memo text of a record starts inside memoFile(), with its length; {0,0} for none.
-    struct Span { uint64_t offset = 0; uint64_t length = 0; };
+    struct Span {
+        uint64_t offset = 0;
+        uint64_t length = 0;
+    };
     Span memoSpan(uint32_t recno, int field) const;
 
 private:
@@ -60,7 +63,7 @@ private:
 struct FieldSpec {
     std::string name; // at most 10 characters
     char type = 'C';
-    int length = 0;   // C and N; M, L and D take their own lengths
+    int length = 0; // C and N; M, L and D take their own lengths
     int decimals = 0;
 };
 

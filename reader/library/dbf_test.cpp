@@ -1,0 +1,163 @@
+#include "reader/helpers/error.h"
+#include "reader/library/dbf.h"
+#include "reader/library/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace tavorin;
+using namespace tavorin::dbf;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<FieldSpec> kFields = {{"CODEBOOK", 'C', 10}, {"NAME", 'C', 30}, {"LAN", 'N', 3},
+                                        {"OK", 'L'},           {"DSC", 'M'},      {"SUBDSC", 'M'}};
+
+void writeSample(const fs::path& path, Format format) {
+    Writer w(path, kFields, format);
+    w.append({"B1", "first", "1", "T", "text\rwith\rlines", ""});
+    w.append({"B2", "", "2", "F", std::string(1000, 'x'), "note"}, true);
+    w.append({"B3 ", "  spaced  ", "", "", "", ""});
+    w.finish();
+}
+
+} // namespace
+
+class DbfFormats : public ::testing::TestWithParam<Format> {};
+
+TEST_P(DbfFormats, WriterOutputReadsBack) {
+    test::TempDir dir;
+    writeSample(dir.path() / "t", GetParam());
+    const Table t = Table::open(dir.path() / "t");
+    EXPECT_EQ(t.version(), GetParam() == Format::FoxPro2 ? 0xF5 : 0x83);
+    EXPECT_EQ(t.codePageByte(), 0x7E);
+    ASSERT_EQ(t.recordCount(), 3u);
+    ASSERT_EQ(t.fields().size(), 6u);
+    EXPECT_EQ(t.fieldIndex("dsc"), 4);
+    EXPECT_EQ(t.fieldIndex("nothing"), -1);
+
+    EXPECT_EQ(t.raw(1, 0), "B1        ");
+    EXPECT_EQ(t.raw(3, 1), "  spaced                      ");
+    EXPECT_EQ(t.number(1, 2), 1);
+    EXPECT_EQ(t.number(3, 2), 0);
+    EXPECT_TRUE(t.logical(1, 3));
+    EXPECT_FALSE(t.logical(2, 3));
+    EXPECT_FALSE(t.deleted(1));
+    EXPECT_TRUE(t.deleted(2));
+
+    EXPECT_EQ(t.memo(1, 4), "text\rwith\rlines");
+    EXPECT_EQ(t.memo(1, 5), "");
+    EXPECT_EQ(t.memo(2, 4), std::string(1000, 'x'));
+    EXPECT_EQ(t.memo(2, 5), "note");
+    EXPECT_EQ(t.memoSpan(3, 4).length, 0u);
+    const Table::Span s = t.memoSpan(2, 5);
+    EXPECT_EQ(t.memoFile().substr(s.offset, s.length), "note");
+
+    EXPECT_THROW(t.raw(0, 0), ReaderError);
+    EXPECT_THROW(t.raw(4, 0), ReaderError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, DbfFormats, ::testing::Values(Format::FoxPro2, Format::DBase3));
+
+TEST(DbfWriter, RejectsValuesThatDoNotFit) {
+    test::TempDir dir;
+    Writer w(dir.path() / "t.dbf", {{"CODE", 'C', 3}});
+    EXPECT_THROW(w.append({"ABCD"}), std::length_error);
+    EXPECT_THROW(w.append({"A", "B"}), std::invalid_argument);
+    w.append({"ABC"});
+    w.finish();
+    EXPECT_EQ(Table::open(dir.path() / "t.dbf").recordCount(), 1u);
+    EXPECT_EQ(Table::open(dir.path() / "t.dbf").version(), 0x03); // no memo fields
+    EXPECT_THROW(Writer(dir.path() / "u", {{"NAMETOOLONG", 'C', 3}}), std::invalid_argument);
+}
+
+TEST(DbfReader, FindsFilesWithoutRegardToCase) {
+    test::TempDir dir;
+    writeSample(dir.path() / "LIBLIST.DBF", Format::FoxPro2);
+    fs::rename(dir.path() / "LIBLIST.fpt", dir.path() / "liblist.FPT");
+    const Table t = Table::open(dir.path() / "LibList");
+    EXPECT_EQ(t.memo(1, 4), "text\rwith\rlines");
+}
+
+TEST(DbfReader, MissingFilesAreClearErrors) {
+    test::TempDir dir;
+    try {
+        Table::open(dir.path() / "absent");
+        FAIL();
+    } catch (const ReaderError& e) {
+        EXPECT_EQ(e.code(), errc::FileNotFound);
+    }
+    writeSample(dir.path() / "t", Format::FoxPro2);
+    fs::remove(dir.path() / "t.fpt");
+    try {
+        Table::open(dir.path() / "t");
+        FAIL();
+    } catch (const ReaderError& e) {
+        EXPECT_EQ(e.code(), errc::FileNotFound);
+        EXPECT_NE(std::string(e.what()).find("memo file"), std::string::npos) << e.what();
+    }
+}
+
+namespace {
+
+// One way of damaging a freshly written FoxPro table, and whether the damage shows at open or at the
+// memo read of record 2.
+// Header of 6 fields (225 bytes), records of 65 bytes, DSC at 45 within a record.
+constexpr long kDscOfRecord2 = 225 + 65 + 45;
+
+struct Damage {
+    const char* what;
+    const char* file; // "dbf" or "fpt"
+    long offset;      // negative: from the end; with bytes empty: truncate to that size
+    std::string bytes;
+    bool atOpen;
+};
+
+std::ostream& operator<<(std::ostream& os, const Damage& d) {
+    return os << d.what;
+}
+
+} // namespace
+
+class DbfCorrupt : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DbfCorrupt, IsReportedNotCrashed) {
+    const Damage& dmg = GetParam();
+    test::TempDir dir;
+    writeSample(dir.path() / "t", Format::FoxPro2);
+    const fs::path file = dir.path() / (std::string("t.") + dmg.file);
+    const auto size = static_cast<long>(fs::file_size(file));
+    if (dmg.bytes.empty()) {
+        fs::resize_file(file, dmg.offset < 0 ? size + dmg.offset : dmg.offset);
+    } else {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(dmg.offset < 0 ? size + dmg.offset : dmg.offset);
+        f.write(dmg.bytes.data(), static_cast<std::streamsize>(dmg.bytes.size()));
+    }
+    try {
+        const Table t = Table::open(dir.path() / "t");
+        ASSERT_FALSE(dmg.atOpen) << "opened despite the damage";
+        t.memo(2, 4);
+        FAIL() << "memo read despite the damage";
+    } catch (const ReaderError& e) {
+        EXPECT_EQ(e.code(), errc::TableCorrupt) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DbfCorrupt,
+    ::testing::Values(Damage{"EmptyTable", "dbf", 0, "", true}, Damage{"HeaderOnly", "dbf", 20, "", true},
+                      Damage{"RecordsCutOff", "dbf", -40, "", true},
+                      Damage{"TooManyRecords", "dbf", 4, std::string("\x10\x00\x00\x00", 4), true},
+                      Damage{"HeaderLengthPastEnd", "dbf", 8, std::string("\xFF\xFF", 2), true},
+                      Damage{"RecordLengthZero", "dbf", 10, std::string("\0\0", 2), true},
+                      Damage{"FieldsWiderThanRecord", "dbf", 32 + 16, "\xFF", true},
+                      Damage{"MemoHeaderCutOff", "fpt", 100, "", true},
+                      Damage{"BlockSizeZero", "fpt", 6, std::string("\0\0", 2), true},
+                      Damage{"MemoLengthPastEnd", "fpt", 512 + 64 + 4, "\x7F\xFF\xFF\xFF", false},
+                      Damage{"MemoFileCutOff", "fpt", 512 + 64 + 100, "", false},
+                      Damage{"BlockPastEnd", "dbf", kDscOfRecord2, "  99999999", false},
+                      Damage{"BlockNotANumber", "dbf", kDscOfRecord2, "  12ab5678", false}),
+    [](const auto& info) { return std::string(info.param.what); });
