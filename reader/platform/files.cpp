@@ -1,0 +1,116 @@
+#include "reader/platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace tavorin {
+
+namespace {
+
+#ifdef _WIN32
+int openFile(const std::filesystem::path& p, int flags) {
+    return ::_wopen(p.c_str(), flags | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+int closeFile(int fd) {
+    return ::_close(fd);
+}
+long long writeSome(int fd, const char* data, size_t n) {
+    return ::_write(fd, data, static_cast<unsigned>(n > 1u << 30 ? 1u << 30 : n));
+}
+long long readSome(int fd, char* data, size_t n) {
+    return ::_read(fd, data, static_cast<unsigned>(n));
+}
+constexpr int kCreateExclusive = _O_WRONLY | _O_CREAT | _O_EXCL;
+constexpr int kAppend = _O_WRONLY | _O_CREAT | _O_APPEND;
+constexpr int kReplace = _O_WRONLY | _O_CREAT | _O_TRUNC;
+constexpr int kReadWrite = _O_RDWR | _O_CREAT;
+constexpr int kRead = _O_RDONLY;
+#else
+int openFile(const std::filesystem::path& p, int flags) {
+    return ::open(p.c_str(), flags | O_CLOEXEC, 0644);
+}
+int closeFile(int fd) {
+    return ::close(fd);
+}
+long long writeSome(int fd, const char* data, size_t n) {
+    return ::write(fd, data, n);
+}
+long long readSome(int fd, char* data, size_t n) {
+    return ::read(fd, data, n);
+}
+constexpr int kCreateExclusive = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND;
+constexpr int kReplace = O_WRONLY | O_CREAT | O_TRUNC;
+constexpr int kReadWrite = O_RDWR | O_CREAT;
+constexpr int kRead = O_RDONLY;
+#endif
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const long long n = writeSome(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool writeAndClose(int fd, std::string_view bytes) {
+    const bool written = writeAll(fd, bytes);
+    return closeFile(fd) == 0 && written;
+}
+
+} // namespace
+
+CreateResult createNewFile(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = openFile(path, kCreateExclusive);
+    if (fd < 0) return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
+    if (writeAndClose(fd, bytes)) return CreateResult::Created;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return CreateResult::Failed;
+}
+
+bool appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = openFile(path, kAppend);
+    return fd >= 0 && writeAndClose(fd, bytes);
+}
+
+bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    const int fd = openFile(path, kReplace);
+    return fd >= 0 && writeAndClose(fd, bytes);
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    const int fd = openFile(path, kRead);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const long long n = readSome(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            closeFile(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    closeFile(fd);
+    return out;
+}
+
+bool canOpenOrCreate(const std::filesystem::path& path) {
+    const int fd = openFile(path, kReadWrite);
+    if (fd < 0) return false;
+    closeFile(fd);
+    return true;
+}
+
+} // namespace tavorin

@@ -1,0 +1,30 @@
+#pragma once
+// Whole-file operations of the reader's cores. Each opens, does its work and closes; none throws.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavorin {
+
+enum class CreateResult { Created, Exists, Failed };
+
+// Creates the file exclusively (never through an existing file or link) and writes bytes into it.
+// A file that was created but could not be written completely is removed again and reported Failed.
+CreateResult createNewFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Appends bytes at the end, creating the file when it is missing. False when that fails.
+bool appendToFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Replaces the whole content (creating the file when it is missing). False when that fails.
+bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// The whole content; nothing when the file cannot be opened or read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Opens the file for reading and writing, creating it empty when it is missing, and closes it again:
+// whether the reader may keep the file there.
+bool canOpenOrCreate(const std::filesystem::path& path);
+
+} // namespace tavorin

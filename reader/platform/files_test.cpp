@@ -1,0 +1,40 @@
+#include "reader/platform/files.h"
+#include "reader/platform/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavorin;
+using tavorin::testing::readBytes;
+using tavorin::testing::ScratchDir;
+namespace fs = std::filesystem;
+
+TEST(Files, CreateNewFileNeverWritesThroughWhatExists) {
+    ScratchDir dir;
+    const fs::path p = dir.path() / "a.txt";
+    EXPECT_EQ(createNewFile(p, "one"), CreateResult::Created);
+    EXPECT_EQ(createNewFile(p, "two"), CreateResult::Exists);
+    EXPECT_EQ(readBytes(p), "one");
+#ifndef _WIN32
+    const fs::path target = dir.path() / "target";
+    fs::create_symlink(target, dir.path() / "link");
+    EXPECT_EQ(createNewFile(dir.path() / "link", "x"), CreateResult::Exists);
+    EXPECT_FALSE(fs::exists(target));
+#endif
+    EXPECT_EQ(createNewFile(dir.path() / "no/such/folder.txt", "x"), CreateResult::Failed);
+}
+
+TEST(Files, AppendReadReplace) {
+    ScratchDir dir;
+    const fs::path p = dir.path() / "log";
+    EXPECT_TRUE(appendToFile(p, "a\r\n"));
+    EXPECT_TRUE(appendToFile(p, "b\r\n"));
+    EXPECT_EQ(readWholeFile(p), "a\r\nb\r\n");
+    EXPECT_TRUE(writeWholeFile(p, "c"));
+    EXPECT_EQ(readWholeFile(p), "c");
+    EXPECT_EQ(readWholeFile(dir.path() / "missing"), std::nullopt);
+    EXPECT_EQ(readWholeFile(dir.path()), std::nullopt); // a folder has no text
+    EXPECT_FALSE(appendToFile(dir.path() / "no/such", "x"));
+    EXPECT_TRUE(canOpenOrCreate(dir.path() / "new"));
+    EXPECT_EQ(readWholeFile(dir.path() / "new"), "");
+    EXPECT_FALSE(canOpenOrCreate(dir.path()));
+}
