@@ -32,6 +32,7 @@ public:
     uint32_t recno() const { return recno_; }
 
     // First record (physical order, no filter) whose codebook equals code, trailing blanks ignored.
+    // Deleted records are skipped. When none matches the table stands at its end (eof).
     bool findByCode(std::string_view code);
 
     // Fields of the current record, as stored (trailing blanks kept).
@@ -50,6 +51,7 @@ public:
 
 private:
     bool passes(uint32_t recno) const;
+    long long numberAt(int field) const;
     dbf::Table table_;
     int fCode_, fName_, fWriter_, fPublisher_, fLan_, fIdall_, fIdpersian_, fIdarabic_;
     std::optional<int> filter_;

@@ -1,0 +1,276 @@
+#include "reader/library/catalogue.h"
+
+#include "reader/helpers/cp1256.h"
+#include "reader/helpers/error.h"
+#include "reader/helpers/text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavorin {
+
+namespace {
+
+int requireField(const dbf::Table& t, std::string_view name, std::string_view table) {
+    const int i = t.fieldIndex(name);
+    if (i < 0)
+        throw ReaderError(errc::TableCorrupt, std::string(table) + " has no field " + std::string(name) +
+                                                  " (a catalogue needs it)");
+    return i;
+}
+
+long long wholeNumber(double v) {
+    return static_cast<long long>(std::llround(v));
+}
+
+} // namespace
+
+// ---- book table ----
+
+BookTable::BookTable(dbf::Table table) : table_(std::move(table)) {
+    fCode_ = requireField(table_, "codebook", "LibMain");
+    fName_ = requireField(table_, "name", "LibMain");
+    fWriter_ = requireField(table_, "writer", "LibMain");
+    fPublisher_ = requireField(table_, "publisher", "LibMain");
+    fLan_ = requireField(table_, "lan", "LibMain");
+    fIdall_ = requireField(table_, "idall", "LibMain");
+    fIdpersian_ = requireField(table_, "idpersian", "LibMain");
+    fIdarabic_ = requireField(table_, "idarabic", "LibMain");
+    goTop();
+}
+
+uint32_t BookTable::recordCount() const {
+    return table_.recordCount();
+}
+
+void BookTable::setFilter(std::optional<int> lan) {
+    filter_ = lan;
+}
+
+bool BookTable::passes(uint32_t recno) const {
+    if (table_.deleted(recno)) return false;
+    return !filter_ || wholeNumber(table_.number(recno, fLan_)) == *filter_;
+}
+
+bool BookTable::goTop() {
+    recno_ = 0;
+    return skip();
+}
+
+bool BookTable::skip() {
+    const uint32_t n = table_.recordCount();
+    if (recno_ > n) return false;
+    for (++recno_; recno_ <= n; ++recno_)
+        if (passes(recno_)) return true;
+    recno_ = n + 1;
+    return false;
+}
+
+bool BookTable::go(uint32_t recno) {
+    if (recno < 1 || recno > table_.recordCount() || table_.deleted(recno)) return false;
+    recno_ = recno;
+    return true;
+}
+
+bool BookTable::findByCode(std::string_view code) {
+    const uint32_t n = table_.recordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (!table_.deleted(r) && textEquals(table_.raw(r, fCode_), code)) {
+            recno_ = r;
+            return true;
+        }
+    }
+    recno_ = n + 1; // a search that finds nothing leaves the table at its end
+    return false;
+}
+
+namespace {
+// Fields of the current record; at the end of the table they read as empty.
+std::string_view rawOrEmpty(const dbf::Table& t, uint32_t recno, int field) {
+    if (recno < 1 || recno > t.recordCount()) return {};
+    return t.raw(recno, field);
+}
+} // namespace
+
+std::string_view BookTable::codebook() const {
+    return rawOrEmpty(table_, recno_, fCode_);
+}
+std::string_view BookTable::name() const {
+    return rawOrEmpty(table_, recno_, fName_);
+}
+std::string_view BookTable::writer() const {
+    return rawOrEmpty(table_, recno_, fWriter_);
+}
+std::string_view BookTable::publisher() const {
+    return rawOrEmpty(table_, recno_, fPublisher_);
+}
+int BookTable::lan() const {
+    return static_cast<int>(numberAt(fLan_));
+}
+long long BookTable::idall() const {
+    return numberAt(fIdall_);
+}
+long long BookTable::idpersian() const {
+    return numberAt(fIdpersian_);
+}
+long long BookTable::idarabic() const {
+    return numberAt(fIdarabic_);
+}
+
+long long BookTable::numberField(std::string_view field) const {
+    const int i = table_.fieldIndex(field);
+    if (i < 0) throw ReaderError(errc::ExpressionFailed, "LibMain has no field " + std::string(field));
+    return numberAt(i);
+}
+
+long long BookTable::numberAt(int field) const {
+    if (eof()) return 0;
+    return wholeNumber(table_.number(recno_, field));
+}
+
+// ---- chapter table ----
+
+ChapterTable::ChapterTable(dbf::Table table) : table_(std::move(table)) {
+    fCode_ = requireField(table_, "codebook", "LibList");
+    fName_ = requireField(table_, "name", "LibList");
+    fDsc_ = requireField(table_, "dsc", "LibList");
+    fSubdsc_ = requireField(table_, "subdsc", "LibList");
+    const uint32_t n = table_.recordCount();
+    live_.reserve(n);
+    for (uint32_t r = 1; r <= n; ++r)
+        if (!table_.deleted(r)) live_.push_back(r);
+
+    // Book code with trailing blanks ignored, then record number. Chapter tables usually hold each
+    // book's chapters together already, so the sort is skipped when the physical order is the order.
+    auto code = [this](uint32_t r) { return rtrim(table_.raw(r, fCode_)); };
+    auto before = [&](uint32_t a, uint32_t b) { return code(a) < code(b); };
+    order_ = live_;
+    if (!std::is_sorted(order_.begin(), order_.end(), before))
+        std::stable_sort(order_.begin(), order_.end(), before);
+    posInOrder_.assign(static_cast<size_t>(n) + 1, 0);
+    for (uint32_t i = 0; i < order_.size(); ++i)
+        posInOrder_[order_[i]] = i;
+    recno_ = order_.empty() ? endPosition() : order_.front();
+}
+
+uint32_t ChapterTable::recordCount() const {
+    return table_.recordCount();
+}
+
+bool ChapterTable::seek(std::string_view code) {
+    const std::string_view want = rtrim(code);
+    const auto it =
+        std::lower_bound(order_.begin(), order_.end(), want,
+                         [this](uint32_t r, std::string_view w) { return rtrim(table_.raw(r, fCode_)) < w; });
+    if (it == order_.end() || rtrim(table_.raw(*it, fCode_)) != want) {
+        goEnd();
+        return false;
+    }
+    recno_ = *it;
+    return true;
+}
+
+bool ChapterTable::skip() {
+    if (eof()) return false;
+    const uint32_t next = posInOrder_[recno_] + 1;
+    if (next >= order_.size()) {
+        goEnd();
+        return false;
+    }
+    recno_ = order_[next];
+    return true;
+}
+
+bool ChapterTable::go(uint32_t recno) {
+    if (recno < 1 || recno > table_.recordCount() || table_.deleted(recno)) return false;
+    recno_ = recno;
+    return true;
+}
+
+void ChapterTable::goEnd() {
+    recno_ = endPosition();
+}
+
+std::string_view ChapterTable::codebook() const {
+    return rawOrEmpty(table_, recno_, fCode_);
+}
+std::string_view ChapterTable::name() const {
+    return rawOrEmpty(table_, recno_, fName_);
+}
+std::string_view ChapterTable::dsc() const {
+    return eof() ? std::string_view{} : table_.memo(recno_, fDsc_);
+}
+std::string_view ChapterTable::subdsc() const {
+    return eof() ? std::string_view{} : table_.memo(recno_, fSubdsc_);
+}
+
+// ---- catalogue ----
+
+Catalogue Catalogue::open(const PathResolver& paths) {
+    BookTable books(dbf::Table::open(paths.resolve("data\\LibMain")));
+    ChapterTable chapters(dbf::Table::open(paths.resolve("data\\LibList")));
+    return Catalogue(std::move(books), std::move(chapters));
+}
+
+// ---- pages ----
+
+namespace {
+struct Texts {
+    std::string author = cp1256::fromUtf8("نويسنده: ");
+    std::string publisher = cp1256::fromUtf8("ناشر: ");
+    std::string language = cp1256::fromUtf8("زبان کتاب: ");
+    std::string persian = cp1256::fromUtf8("فارسي");
+    std::string arabic = cp1256::fromUtf8("عربي");
+};
+
+const Texts& texts() {
+    static const Texts t;
+    return t;
+}
+} // namespace
+
+std::string read_book(const BookTable& books, std::string_view baseDirText) {
+    const Texts& t = texts();
+    std::string out;
+    out += "<center><B><font color=red>";
+    out += books.name();
+    out += "</font></b></center> \r";
+    auto greenLine = [&](const std::string& label, std::string_view value) {
+        out += "<font color=green>";
+        out += label;
+        out += "</font>";
+        out += value;
+        out += "<BR>\r";
+    };
+    if (const std::string_view w = alltrim(books.writer()); !w.empty()) greenLine(t.author, w);
+    if (const std::string_view p = alltrim(books.publisher()); !p.empty()) greenLine(t.publisher, p);
+    greenLine(t.language, books.lan() == 1 ? t.persian : t.arabic);
+    if (books.idall() != 0) {
+        std::string dir(baseDirText);
+        std::replace(dir.begin(), dir.end(), '\\', '/');
+        out += "<center><img src=\"file://";
+        out += dir;
+        out += "/images/bookimage/";
+        out += books.codebook();
+        out += ".png\"></center>\r";
+    }
+    return out;
+}
+
+std::string chapterPageBody(const ChapterTable& chapters) {
+    std::string out;
+    out += "<font color=Green><B><center>";
+    out += alltrim(chapters.name());
+    out += "</center></b></font>";
+    out += "<BR><p align=justify>";
+    out += alltrim(chapters.dsc());
+    out += "</p>";
+    if (const std::string_view notes = alltrim(chapters.subdsc()); !notes.empty()) {
+        out += "<BR> <hr> <font color=red>";
+        out += notes;
+        out += "</font>";
+    }
+    return out;
+}
+
+} // namespace tavorin
