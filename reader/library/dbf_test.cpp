@@ -1,9 +1,12 @@
+#include "reader/helpers/cp1256.h"
 #include "reader/helpers/error.h"
+#include "reader/helpers/text.h"
 #include "reader/library/dbf.h"
 #include "reader/library/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 using namespace tavorin;
@@ -161,3 +164,127 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"BlockPastEnd", "dbf", kDscOfRecord2, "  99999999", false},
                       Damage{"BlockNotANumber", "dbf", kDscOfRecord2, "  12ab5678", false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// ---- tables written by other programs, and ours as they read them ----
+
+namespace {
+
+struct Row {
+    const char* code;
+    const char* name; // UTF-8
+    const char* writer;
+    int lan;
+    std::string dsc;
+    bool deleted;
+};
+
+// The rows of tests/fixtures/dbf/make_fixtures.py.
+const std::vector<Row>& fixtureRows() {
+    static const std::vector<Row> rows = [] {
+        std::string be;
+        for (int i = 0; i < 700; ++i)
+            be += "ب";
+        return std::vector<Row>{{"B1", "کتاب اول", "نويسنده", 1, "سطر اول\rسطر دوم", false},
+                                {"B22", "الكتاب", "", 2, "", false},
+                                {"B3", "Third", "x", 0, "deleted text", true},
+                                {"B4", "last", "", 1, be, false}};
+    }();
+    return rows;
+}
+
+struct Fixture {
+    const char* file;
+    uint8_t version;
+    uint8_t codePage;
+    bool memos;
+    bool deletes;                 // the writer can mark a record deleted (else row 3 is left out)
+    const char* lineBreak = "\r"; // how the writer stores the line break of row 1's memo
+};
+
+std::ostream& operator<<(std::ostream& os, const Fixture& f) {
+    return os << f.file;
+}
+
+fs::path fixtureDir() {
+    const char* src = std::getenv("TAVORIN_SOURCE_DIR");
+    return fs::path(src ? src : ".") / "tests" / "fixtures" / "dbf";
+}
+
+void expectFixtureRows(const Table& t, const Fixture& fx) {
+    std::vector<Row> rows;
+    for (const Row& r : fixtureRows())
+        if (fx.deletes || !r.deleted) rows.push_back(r);
+    ASSERT_EQ(t.recordCount(), rows.size());
+    const int code = t.fieldIndex("codebook"), name = t.fieldIndex("NAME"), writer = t.fieldIndex("writer"),
+              lan = t.fieldIndex("lan"), dsc = t.fieldIndex("dsc");
+    ASSERT_GE(code, 0);
+    ASSERT_EQ(dsc >= 0, fx.memos);
+    for (uint32_t i = 0; i < rows.size(); ++i) {
+        const uint32_t recno = i + 1;
+        const Row& r = rows[i];
+        SCOPED_TRACE(recno);
+        std::string codeField(r.code);
+        codeField.resize(8, ' ');
+        EXPECT_EQ(t.raw(recno, code), codeField); // trailing blanks kept
+        EXPECT_EQ(rtrim(t.raw(recno, name)), cp1256::fromUtf8(r.name));
+        EXPECT_EQ(t.raw(recno, name).size(), 30u);
+        EXPECT_EQ(rtrim(t.raw(recno, writer)), cp1256::fromUtf8(r.writer));
+        EXPECT_EQ(t.number(recno, lan), r.lan);
+        EXPECT_EQ(t.deleted(recno), r.deleted);
+        if (fx.memos) EXPECT_EQ(t.memo(recno, dsc), cp1256::fromUtf8(replaceAll(r.dsc, "\r", fx.lineBreak)));
+    }
+}
+
+} // namespace
+
+class DbfFixtures : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(DbfFixtures, ReadAlike) {
+    const Fixture& fx = GetParam();
+    const Table t = Table::open(fixtureDir() / fx.file);
+    EXPECT_EQ(t.version(), fx.version);
+    EXPECT_EQ(t.codePageByte(), fx.codePage);
+    expectFixtureRows(t, fx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DbfFixtures,
+                         ::testing::Values(Fixture{"py_dbase3", 0x83, 0x7E, true, true},
+                                           Fixture{"py_foxpro", 0xF5, 0x7E, true, true},
+                                           Fixture{"py_vfp", 0x30, 0x7E, true, true},
+                                           Fixture{"npm_dbffile", 0x03, 0x00, false, false},
+                                           Fixture{"lo_calc", 0x83, 0x00, true, false, "\r\n"},
+                                           Fixture{"ours_foxpro", 0xF5, 0x7E, true, true},
+                                           Fixture{"ours_dbase3", 0x83, 0x7E, true, true}),
+                         [](const auto& info) { return std::string(info.param.file); });
+
+// Our writer still writes the bytes that python3-dbf was shown to read (make_fixtures.py); with
+// TAVORIN_WRITE_FIXTURES set it writes the committed files afresh.
+TEST(DbfFixtures, OurWriterMatchesTheCommittedFiles) {
+    test::TempDir dir;
+    const char* regenerate = std::getenv("TAVORIN_WRITE_FIXTURES");
+    const fs::path out = regenerate ? fs::path(regenerate) : dir.path();
+    for (auto [name, format] :
+         {std::pair{"ours_foxpro", Format::FoxPro2}, std::pair{"ours_dbase3", Format::DBase3}}) {
+        Writer w(
+            out / name,
+            {{"CODEBOOK", 'C', 8}, {"NAME", 'C', 30}, {"WRITER", 'C', 20}, {"LAN", 'N', 1}, {"DSC", 'M'}},
+            format);
+        for (const Row& r : fixtureRows())
+            w.append({r.code, cp1256::fromUtf8(r.name), cp1256::fromUtf8(r.writer), std::to_string(r.lan),
+                      cp1256::fromUtf8(r.dsc)},
+                     r.deleted);
+        w.finish();
+        if (regenerate) continue;
+        for (const char* ext : {".dbf", format == Format::FoxPro2 ? ".fpt" : ".dbt"}) {
+            auto slurp = [](const fs::path& p) {
+                std::ifstream f(p, std::ios::binary);
+                return std::string(std::istreambuf_iterator<char>(f), {});
+            };
+            std::string made = slurp(out / (std::string(name) + ext)),
+                        kept = slurp(fixtureDir() / (std::string(name) + ext));
+            if (std::string(ext) == ".dbf" && made.size() > 4 && kept.size() > 4)
+                made.replace(1, 3, kept.substr(1, 3)); // the date of last update
+            EXPECT_EQ(made, kept) << name << ext;
+        }
+    }
+}
