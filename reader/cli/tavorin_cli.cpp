@@ -1,0 +1,172 @@
+// tavorin-cli: the reader's catalogue from the command line, for checks and scripts.
+// Texts go out as UTF-8, or with --raw as the tables' own cp1256 bytes.
+
+#include "reader/helpers/cp1256.h"
+#include "reader/helpers/error.h"
+#include "reader/helpers/text.h"
+#include "reader/library/catalogue.h"
+
+#include <charconv>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavorin {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kNotFound = 1;
+constexpr int kUsage = 2;
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What a command works with: the installation folder, the catalogue (opened on first use) and output.
+class CliContext {
+public:
+    CliContext(std::filesystem::path dir, bool raw) : paths_(std::move(dir)), raw_(raw) {}
+
+    const PathResolver& paths() const { return paths_; }
+    Catalogue& catalogue() {
+        if (!catalogue_) catalogue_.emplace(Catalogue::open(paths_));
+        return *catalogue_;
+    }
+    // A command-line argument as cp1256 bytes.
+    std::string text(const std::string& arg) const { return raw_ ? arg : cp1256::fromUtf8(arg); }
+    // Writes cp1256 bytes.
+    void print(std::string_view bytes) const {
+        if (raw_)
+            std::cout << bytes;
+        else
+            std::cout << cp1256::toUtf8(bytes);
+    }
+    void line(std::initializer_list<std::string_view> columns) const {
+        bool first = true;
+        for (std::string_view c : columns) {
+            if (!first) std::cout << '\t';
+            print(c);
+            first = false;
+        }
+        std::cout << '\n';
+    }
+    int notFound(const std::string& what) const {
+        std::cerr << "tavorin-cli: " << what << '\n';
+        return kNotFound;
+    }
+
+private:
+    PathResolver paths_;
+    bool raw_;
+    std::optional<Catalogue> catalogue_;
+};
+
+uint32_t recordNumber(const std::string& arg) {
+    uint32_t n = 0;
+    const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
+    if (ec != std::errc() || end != arg.data() + arg.size()) throw UsageError("not a record number: " + arg);
+    return n;
+}
+
+int books(CliContext& cx, const std::vector<std::string>&) {
+    BookTable& b = cx.catalogue().books();
+    for (bool ok = b.goTop(); ok; ok = b.skip())
+        cx.line({std::to_string(b.recno()), rtrim(b.codebook()), alltrim(b.name())});
+    return kOk;
+}
+
+int chapters(CliContext& cx, const std::vector<std::string>& args) {
+    ChapterTable& c = cx.catalogue().chapters();
+    const std::string code = cx.text(args[0]);
+    for (bool ok = c.seek(code); ok && textEquals(c.codebook(), code); ok = c.skip())
+        cx.line({std::to_string(c.recno()), alltrim(c.name())});
+    return kOk;
+}
+
+int header(CliContext& cx, const std::vector<std::string>& args) {
+    BookTable& b = cx.catalogue().books();
+    if (!b.findByCode(cx.text(args[0]))) return cx.notFound("no book with code " + args[0]);
+    cx.print(read_book(b, cx.paths().baseDirText()));
+    return kOk;
+}
+
+int page(CliContext& cx, const std::vector<std::string>& args) {
+    ChapterTable& c = cx.catalogue().chapters();
+    if (!c.go(recordNumber(args[0]))) return cx.notFound("no chapter record " + args[0]);
+    cx.print(chapterPageBody(c));
+    return kOk;
+}
+
+struct Command {
+    const char* name;
+    const char* arguments; // for the usage text
+    size_t argumentCount;
+    int (*run)(CliContext&, const std::vector<std::string>&);
+    const char* what;
+};
+
+// New commands are one function and one row here.
+const Command kCommands[] = {
+    {"books", "", 0, books, "books in table order: record, code, title"},
+    {"chapters", "CODE", 1, chapters, "chapters of a book in index order: record, title"},
+    {"header", "CODE", 1, header, "the book header fragment of a book"},
+    {"page", "RECNO", 1, page, "the chapter page body of a chapter record"},
+};
+
+void usage(std::ostream& os) {
+    os << "usage: tavorin-cli [--dir DIR] [--raw] COMMAND [ARGS]\n"
+          "  --dir DIR  installation folder holding data\\LibMain and data\\LibList (default: current)\n"
+          "  --raw      texts as cp1256 bytes instead of UTF-8\n";
+    for (const Command& c : kCommands)
+        os << "  " << c.name << (*c.arguments ? " " : "") << c.arguments << "  " << c.what << '\n';
+}
+
+int run(int argc, char** argv) {
+    std::filesystem::path dir = ".";
+    bool raw = false;
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--dir") {
+            if (++i >= argc) throw UsageError("--dir needs a folder");
+            dir = argv[i];
+        } else if (a == "--raw") {
+            raw = true;
+        } else if (a == "--help" || a == "-h") {
+            usage(std::cout);
+            return kOk;
+        } else if (a.size() > 1 && a[0] == '-' && words.empty()) {
+            throw UsageError("unknown option " + a);
+        } else {
+            words.push_back(a);
+        }
+    }
+    if (words.empty()) throw UsageError("no command given");
+    for (const Command& c : kCommands) {
+        if (words[0] != c.name) continue;
+        const std::vector<std::string> args(words.begin() + 1, words.end());
+        if (args.size() != c.argumentCount)
+            throw UsageError(std::string(c.name) + " takes " +
+                             (c.argumentCount ? c.arguments : "no arguments"));
+        CliContext cx(dir, raw);
+        return c.run(cx, args);
+    }
+    throw UsageError("unknown command " + words[0]);
+}
+
+} // namespace
+
+} // namespace tavorin
+
+int main(int argc, char** argv) {
+    try {
+        return tavorin::run(argc, argv);
+    } catch (const tavorin::UsageError& e) {
+        std::cerr << "tavorin-cli: " << e.what() << " (try --help)\n";
+    } catch (const std::exception& e) {
+        std::cerr << "tavorin-cli: " << e.what() << '\n';
+    }
+    return tavorin::kUsage;
+}

@@ -1,0 +1,50 @@
+#!/bin/sh
+# Runs tavorin-cli on the fixture library and compares with the expected outputs.
+# Usage: tavorin_cli_test.sh CLI LIBRARY EXPECTED_DIR
+set -u
+cli=$1 lib=$2 expected=$3
+out=$(mktemp -d) || exit 1
+trap 'rm -rf "$out"' EXIT
+fail=0
+
+# name | arguments (word-split) | expected exit code
+check() {
+    name=$1 args=$2 code=$3
+    # shellcheck disable=SC2086
+    "$cli" --dir "$lib" $args >"$out/$name" 2>"$out/$name.err"
+    rc=$?
+    if [ "$rc" != "$code" ]; then
+        echo "FAIL $name: exit $rc, expected $code"; cat "$out/$name.err"; fail=1
+    fi
+    if [ -f "$expected/$name" ]; then
+        # the installation folder appears in picture addresses
+        sed "s|@DIR@|$lib|g" "$expected/$name" >"$out/$name.want"
+        if ! cmp -s "$out/$name" "$out/$name.want"; then
+            echo "FAIL $name: output differs"; diff "$out/$name.want" "$out/$name" | head -20; fail=1
+        fi
+    fi
+    if [ "$code" = 2 ] && [ "$(wc -l <"$out/$name.err")" != 1 ]; then
+        echo "FAIL $name: expected one line on stderr"; cat "$out/$name.err"; fail=1
+    fi
+}
+
+check books books 0
+check books.raw "--raw books" 0
+check chapters-B1 "chapters B1" 0
+check chapters-none "chapters NONE" 0
+check header-B1 "header B1" 0
+check header-B30 "header B30" 0
+check page-2 "page 2" 0
+check page-1.raw "page 1 --raw" 0
+check page-deleted "page 3" 1
+check header-missing "header XX" 1
+check no-command "" 2
+check unknown "frobnicate" 2
+check extra "books B1" 2
+check bad-recno "page 2x" 2
+"$cli" --dir "$lib/nowhere" books >/dev/null 2>"$out/missing.err"
+if [ $? != 2 ] || [ "$(wc -l <"$out/missing.err")" != 1 ]; then
+    echo "FAIL missing tables: expected exit 2 and one line"; cat "$out/missing.err"; fail=1
+fi
+[ $fail = 0 ] && echo "all tavorin-cli checks passed"
+exit $fail
