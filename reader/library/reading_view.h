@@ -1,0 +1,58 @@
+#pragma once
+// The reading view's pages without the HTML engine: the page header, the start page, page texts, the
+// two temporary page files, the zoom value and the find term. Also the page handling of the help and
+// enlarged page windows.
+
+#include "reader/platform/paths.h"
+#include "reader/startup/state.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tavorin {
+
+// The six header lines; the style sheet link holds the full path of html\main.css.
+std::string htmlHeader(const PathResolver& paths);
+
+// header + body + CR + "</body></html>".
+std::string pageText(std::string_view header, std::string_view body);
+
+// Writes the start page main.html into the temporary folder, replacing an earlier one, and returns
+// its path. Throws ReaderError (IoFailed) when it cannot be written.
+std::filesystem::path writeStartPage(std::string_view header, const std::filesystem::path& tempDir);
+
+// A temporary page name: the temporary folder, the separator, 10 random digits and ".htm".
+std::string drawPageName(const std::filesystem::path& tempDir);
+
+// Erases the file named by name when it exists, draws a new name into name and writes text there,
+// creating the file exclusively (a name that exists already is drawn again). Throws ReaderError.
+void writeTempPage(std::string& name, std::string_view text, const std::filesystem::path& tempDir);
+
+// Erases a page file when the name is not empty and the file exists. Never throws.
+void erasePageFile(const std::string& name);
+
+// Replaces a file's whole content through a fresh file beside it that is then renamed over it, so
+// that an existing file or link of that name is replaced, never written through. False on failure.
+bool replaceFileSafely(const std::filesystem::path& path, std::string_view bytes);
+
+// Zoom labels and the value they give, held as decimal text; kept within what the view accepts.
+enum class Zoom { Out, Normal, In };
+inline constexpr int kZoomMin = 25;
+inline constexpr int kZoomMax = 500;
+std::string zoomValue(std::string_view current, Zoom label);
+
+// The find term: sp2, sp4, surrounding blanks removed.
+std::string findTerm(std::string_view text);
+
+// The enlarged copy's page text from the body's outer HTML.
+std::string enlargedPageText(std::string_view header, std::string_view bodyOuterHtml);
+
+// The help windows. The address shown: help_n (or help\index.htm below the installation directory
+// when empty, which is then stored in help_n) with backslashes turned into slashes.
+std::string helpAddress(SharedState& state, std::string_view baseDirText);
+// Closing a help window: the enlarged copy is erased when BackForwardHelp is not empty and help_n
+// begins with the temporary folder's path; both variables are emptied.
+void helpClose(SharedState& state, const std::filesystem::path& tempDir);
+
+} // namespace tavorin
