@@ -1,0 +1,77 @@
+#include "reader/startup/amadmain_window.h"
+
+#include "reader/startup/amadmain.h"
+#include "reader/startup/app_window.h"
+#include "reader/startup/display_mode.h"
+#include "reader/startup/keymode.h"
+#include "reader/startup/menu_player.h"
+#include "reader/startup/msgbox.h"
+#include "reader/startup/qt_text.h"
+#include "reader/startup/trap.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace tavorin {
+
+namespace {
+QString file(AppWindow& w, const char* name) {
+    return QString::fromStdString(w.paths().resolve(name).string());
+}
+
+// True to go on: the screen is large enough, or the user agreed to change it.
+bool screenTest() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return true;
+    const QSize s = screen->size();
+    if (!(s.width() < 1024 && s.height() < 768)) return true;
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8("اعلام"),
+                    QString::fromUtf8("حداقل رزوليشن سيستم جهت اجراي برنامه 1024 * 768 مي باشد، آيا مايل به "
+                                      "تغيير آن مي باشيد؟"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setLayoutDirection(Qt::RightToLeft);
+    if (box.exec() != QMessageBox::Yes) return false;
+    ChangeRes(1024, 768);
+    return true;
+}
+} // namespace
+
+void centreOnScreen(AppWindow& window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect g = screen->geometry();
+        window.move(g.x() + (g.width() - window.width()) / 2, g.y() + (g.height() - window.height()) / 2);
+    }
+}
+
+void testMenuPlayer(AppWindow& window) {
+    guard("AMADMAIN", [&] { MenuPlayer::test(window.paths()); });
+}
+
+bool amadmain(AppWindow& window) {
+    window.setWindowIcon(QIcon(file(window, "main.ico")));
+    QApplication::setWindowIcon(window.windowIcon());
+    window.setWindowTitle(QString::fromUtf8("کتابخانه ورتاسين"));
+    window.setBackground(QPixmap(file(window, "back.jpg")));
+    window.setFixedSize(1024, 768);
+
+    if (!screenTest()) return false;
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->size().width() > 1024)
+        centreOnScreen(window);
+
+    installTrap();
+    keymode("FA");
+    // The folders searched for a file named without a folder.
+    window.paths().setSearchPath({"images", "data"});
+
+    testMenuPlayer(window);
+
+    StartupFilesReport report;
+    guard("AMADMAIN", [&] { report = amadmainFiles(window.paths(), window.state()); });
+    if (report.message) msgbox(toQ(report.message->text), report.message->type, toQ(report.message->caption));
+    return true;
+}
+
+} // namespace tavorin

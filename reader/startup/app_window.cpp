@@ -1,0 +1,260 @@
+#include "reader/startup/app_window.h"
+
+#include "reader/startup/trap.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace tavorin {
+
+namespace {
+AppWindow* theWindow = nullptr;
+
+bool isInputEvent(QEvent::Type t) {
+    switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Calls back when the watched widget is hidden.
+class OnHide : public QObject {
+public:
+    explicit OnHide(std::function<void()> f) : f_(std::move(f)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide && f_) std::exchange(f_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> f_;
+};
+
+bool clearsStatus(QEvent::Type t) {
+    return t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
+}
+} // namespace
+
+AppWindow::AppWindow(SharedState& state, PathResolver& paths)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), state_(state), paths_(paths) {
+    theWindow = this;
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(1024, 768);
+    setAutoFillBackground(true);
+
+    status_ = new QLabel(this);
+    status_->setObjectName("statusMessage");
+    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status_->setStyleSheet("QLabel { background: #ffffe1; color: black; border: 1px solid #808080;"
+                           " padding: 2px 8px; }");
+    status_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    status_->hide();
+
+    qApp->installEventFilter(this);
+}
+
+AppWindow::~AppWindow() {
+    qApp->removeEventFilter(this);
+    if (theWindow == this) theWindow = nullptr;
+}
+
+AppWindow* AppWindow::instance() {
+    return theWindow;
+}
+
+void AppWindow::place(QWidget* form) {
+    form->setParent(this, Qt::Widget | Qt::FramelessWindowHint);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize s = form->size();
+    form->move(std::max(0, (width() - s.width()) / 2), std::max(0, (height() - s.height()) / 2));
+    forms_.emplace_back(form);
+    connect(form, &QObject::destroyed, this, [this, form] { forget(form); });
+    form->show();
+    form->raise();
+    status_->raise();
+    form->activateWindow();
+    form->setFocus();
+}
+
+void AppWindow::openModeless(QWidget* form) {
+    place(form);
+}
+
+int AppWindow::openModal(QWidget* form) {
+    if (quitting()) {
+        form->deleteLater();
+        return 0;
+    }
+    QPointer<QWidget> alive(form);
+    modal_.emplace_back(form);
+    int result = 0;
+    QEventLoop loop;
+    place(form);
+    // A form is over when it is hidden: close() and QDialog::done() both hide it first.
+    OnHide watch([&] {
+        if (auto* d = qobject_cast<QDialog*>(form))
+            result = d->result();
+        else
+            result = form->property("result").toInt();
+        loop.quit();
+    });
+    form->installEventFilter(&watch);
+    connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (form->isVisible()) loop.exec();
+    if (alive) {
+        form->removeEventFilter(&watch);
+        if (!form->testAttribute(Qt::WA_DeleteOnClose) || form->isHidden()) form->deleteLater();
+    }
+    modal_.erase(std::remove_if(modal_.begin(), modal_.end(), [&](auto& p) { return !p || p == alive; }),
+                 modal_.end());
+    activateFront();
+    return result;
+}
+
+std::vector<QWidget*> AppWindow::forms() const {
+    std::vector<QWidget*> out;
+    for (auto& f : forms_)
+        if (f && f->isVisible()) out.push_back(f);
+    return out;
+}
+
+QWidget* AppWindow::activeForm() const {
+    const auto all = forms();
+    return all.empty() ? nullptr : all.back();
+}
+
+void AppWindow::closeAllForms() {
+    auto all = forms_;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (*it) (*it)->close();
+}
+
+void AppWindow::forget(QWidget* form) {
+    forms_.erase(std::remove_if(forms_.begin(), forms_.end(),
+                                [form](auto& p) { return p.isNull() || p.data() == form; }),
+                 forms_.end());
+    QMetaObject::invokeMethod(
+        this, [this] { activateFront(); }, Qt::QueuedConnection);
+}
+
+void AppWindow::activateFront() {
+    if (QWidget* front = activeForm()) {
+        front->raise();
+        status_->raise();
+        front->setFocus();
+    }
+}
+
+void AppWindow::minimize() {
+    showMinimized();
+}
+
+void AppWindow::showStatus(const QString& text) {
+    const QString line = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace('\n', ' ');
+    status_->setText(line);
+    status_->setFixedWidth(width());
+    status_->adjustSize();
+    status_->setFixedWidth(width());
+    status_->move(0, height() - status_->height());
+    status_->show();
+    status_->raise();
+}
+
+void AppWindow::clearStatus() {
+    status_->clear();
+    status_->hide();
+}
+
+QString AppWindow::statusText() const {
+    return status_->isVisible() ? status_->text() : QString();
+}
+
+void AppWindow::showNoticeAndWait(const QString& text) {
+    showStatus(text);
+    QEventLoop loop;
+    waitingForInput_ = true;
+    auto conn = connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    // The event filter clears the line on the next key press or click; poll that cheaply.
+    while (waitingForInput_ && !quitting())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    disconnect(conn);
+    waitingForInput_ = false;
+    clearStatus();
+}
+
+void AppWindow::setBackground(const QPixmap& picture) {
+    background_ = picture;
+    update();
+}
+
+void AppWindow::setBackgroundColour(const QColor& colour) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+}
+
+void AppWindow::paintEvent(QPaintEvent*) {
+    if (background_.isNull()) return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, background_);
+}
+
+void AppWindow::resizeEvent(QResizeEvent*) {
+    if (status_->isVisible()) showStatus(status_->text());
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+    // The system's close request (window manager, session end) ends the reader like Alt+F4.
+    event->ignore();
+    quit_all();
+}
+
+bool AppWindow::blockedByModal(QObject* receiver) const {
+    if (modal_.empty() || !modal_.back()) return false;
+    auto* w = qobject_cast<QWidget*>(receiver);
+    if (!w) return false;
+    // Boxes and other top-level windows of their own (message boxes, the splash) are never blocked.
+    if (w->window() != this) return false;
+    return !(w == modal_.back() || modal_.back()->isAncestorOf(w));
+}
+
+bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier)) {
+            quit_all();
+            return true;
+        }
+    }
+    if (clearsStatus(t) && watched->isWidgetType()) {
+        if (status_->isVisible()) clearStatus();
+        if (waitingForInput_) {
+            waitingForInput_ = false;
+            return true; // the key or click that ends a notice does nothing else
+        }
+    }
+    if (isInputEvent(t) && blockedByModal(watched)) return true;
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tavorin

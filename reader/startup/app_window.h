@@ -1,0 +1,89 @@
+#pragma once
+// The application window: the one frameless top-level window (1024x768) that hosts every reader form.
+//
+// Forms are ordinary QWidgets (a QDialog works too). Opened here they become frameless child widgets of
+// the application window, centred in it, in front of the forms opened before them. When a form closes
+// it is deleted (Qt::WA_DeleteOnClose) and the form behind it becomes active again.
+//
+//   auto* w = new MainLib;                      // any QWidget subclass
+//   AppWindow::instance()->openModeless(w);     // returns at once
+//   int r = AppWindow::instance()->openModal(w);// nested event loop until w closes; input to the other
+//                                               // forms is blocked meanwhile. The result is the
+//                                               // QDialog's result(), or the form's "result" property.
+//   AppWindow::instance()->minimize();          // minimises the reader with all its forms
+//
+// Transient status message (a one-line overlay at the bottom edge of the application window):
+//   AppWindow::instance()->showStatus(text);    // shows without waiting, replacing the previous one
+//   AppWindow::instance()->clearStatus();       // explicitly; the next key press or click anywhere in
+//                                               // the reader clears it as well
+//   AppWindow::instance()->showNoticeAndWait(t);// the same line, but waits for that key press or click
+//
+// The process-wide variables and the path resolver of the reader:
+//   AppWindow::instance()->state().booklink, AppWindow::instance()->paths().find("back.jpg")
+
+#include "reader/platform/paths.h"
+#include "reader/startup/state.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+
+namespace tavorin {
+
+class AppWindow : public QWidget {
+    Q_OBJECT
+public:
+    AppWindow(SharedState& state, PathResolver& paths);
+    ~AppWindow() override;
+
+    // The one instance (nullptr before it is made).
+    static AppWindow* instance();
+
+    SharedState& state() { return state_; }
+    PathResolver& paths() { return paths_; }
+
+    void openModeless(QWidget* form);
+    int openModal(QWidget* form);
+    // Forms open now, oldest first.
+    std::vector<QWidget*> forms() const;
+    // The form in front (nullptr when none is open).
+    QWidget* activeForm() const;
+    // Closes every form, newest first.
+    void closeAllForms();
+
+    void minimize();
+
+    void showStatus(const QString& text);
+    void clearStatus();
+    QString statusText() const;
+    void showNoticeAndWait(const QString& text);
+
+    // The background picture painted behind the forms; a null pixmap leaves the background colour.
+    void setBackground(const QPixmap& picture);
+    void setBackgroundColour(const QColor& colour);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void place(QWidget* form);
+    void forget(QWidget* form);
+    void activateFront();
+    bool blockedByModal(QObject* receiver) const;
+
+    SharedState& state_;
+    PathResolver& paths_;
+    QPixmap background_;
+    QLabel* status_ = nullptr;
+    std::vector<QPointer<QWidget>> forms_;
+    std::vector<QPointer<QWidget>> modal_;
+    bool waitingForInput_ = false;
+};
+
+} // namespace tavorin

@@ -1,0 +1,89 @@
+#include "reader/startup/guard.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace tavorin {
+
+namespace {
+TrapHandler handler = nullptr;
+EndHandler endHandler = nullptr;
+bool insideTrap = false;
+
+int fileSystemCode(const std::error_code& ec) {
+    if (ec == std::errc::no_space_on_device) return errc::DiskFull;
+#ifdef EDQUOT
+    if (ec.value() == EDQUOT && ec.category() == std::generic_category()) return errc::DiskFull;
+#endif
+    if (ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy ||
+        ec == std::errc::resource_unavailable_try_again)
+        return errc::FileInUse;
+    if (ec == std::errc::no_such_file_or_directory) return errc::FileNotFound;
+    return errc::IoFailed;
+}
+} // namespace
+
+void setTrapHandler(TrapHandler h) {
+    handler = h;
+}
+TrapHandler trapHandler() {
+    return handler;
+}
+void setEndHandler(EndHandler h) {
+    endHandler = h;
+}
+
+CaughtError classify(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ReaderError& e) {
+        return {e.code(), e.what()};
+    } catch (const std::bad_alloc& e) {
+        return {errc::OutOfMemory, "Not enough memory"};
+    } catch (const std::filesystem::filesystem_error& e) {
+        return {fileSystemCode(e.code()), e.what()};
+    } catch (const std::system_error& e) {
+        return {fileSystemCode(e.code()), e.what()};
+    } catch (const std::exception& e) {
+        return {kOtherError, e.what()};
+    } catch (...) {
+        return {kOtherError, "Unknown error"};
+    }
+}
+
+namespace detail {
+
+TrapNext callTrap(const CaughtError& error, std::string_view routine, int line, RetryPolicy& retries) {
+    if (insideTrap || !handler) {
+        std::fprintf(stderr, "error %d in %.*s line %d while handling an error: %s\n", error.code,
+                     int(routine.size()), routine.data(), line, error.message.c_str());
+        return TrapNext::GoOn;
+    }
+    insideTrap = true;
+    TrapNext next = TrapNext::GoOn;
+    try {
+        next = handler(error, routine, line, retries);
+    } catch (...) {
+        std::fprintf(stderr, "the error trap failed on error %d in %.*s line %d\n", error.code,
+                     int(routine.size()), routine.data(), line);
+        next = TrapNext::GoOn;
+    }
+    insideTrap = false;
+    return next;
+}
+
+void end(int status) {
+    if (endHandler) {
+        endHandler(status);
+        return;
+    }
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace detail
+} // namespace tavorin

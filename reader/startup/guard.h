@@ -1,0 +1,77 @@
+#pragma once
+// The guard every event handler and every step that may fail runs in: it catches the failure, hands
+// its code to the error trap, and then goes on, runs the step again or ends, as the trap answers.
+//
+//   guard("LOAD", [&] { readSettings(); });          // line number from the call site
+//   bool ok = guard("MENU3", [&] { text = readAll(lastbook); });
+//
+// guard returns true when the step ran to its end, false when it failed and the reader went on.
+
+#include "reader/helpers/error.h"
+#include "reader/startup/trap_core.h"
+
+#include <exception>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace tavorin {
+
+// What the reader does after the trap.
+enum class TrapNext { GoOn, Retry, End };
+
+struct CaughtError {
+    int code;
+    std::string message;
+};
+
+// The trap: receives the failure, the routine's name and the line, and the retry policy of the step
+// (which bounds the retries the trap asks for by itself).
+using TrapHandler = TrapNext (*)(const CaughtError& error, std::string_view routine, int line,
+                                 RetryPolicy& retries);
+
+// Installs the handler of every run-time error; nullptr leaves failures unhandled (they propagate).
+void setTrapHandler(TrapHandler handler);
+TrapHandler trapHandler();
+
+// How "end" ends the program; by default the process ends at once with status 1.
+using EndHandler = void (*)(int status);
+void setEndHandler(EndHandler handler);
+
+// A failure without a code of its own (the trap's last row).
+inline constexpr int kOtherError = 1098;
+
+// The code and message of a caught exception: ReaderError keeps its code, std::bad_alloc is 43, file
+// system errors are 29 (no space), 3 (busy), 1 (not found) or 1002 (any other input or output error),
+// anything else kOtherError.
+CaughtError classify(std::exception_ptr error);
+
+namespace detail {
+// Hands a caught failure to the trap; a failure inside the trap itself is reported on stderr and the
+// reader goes on (the trap is never entered recursively).
+TrapNext callTrap(const CaughtError& error, std::string_view routine, int line, RetryPolicy& retries);
+void end(int status);
+} // namespace detail
+
+template <class Step>
+bool guard(std::string_view routine, Step&& step,
+           std::source_location where = std::source_location::current()) {
+    RetryPolicy retries;
+    for (;;) {
+        try {
+            step();
+            return true;
+        } catch (...) {
+            if (!trapHandler()) throw;
+            const TrapNext next =
+                detail::callTrap(classify(std::current_exception()), routine, int(where.line()), retries);
+            if (next == TrapNext::End) {
+                detail::end(1);
+                return false;
+            }
+            if (next == TrapNext::GoOn) return false;
+        }
+    }
+}
+
+} // namespace tavorin

@@ -1,0 +1,147 @@
+#include "reader/startup/main_window.h"
+
+#include "reader/helpers/m2sh.h"
+#include "reader/helpers/text.h"
+#include "reader/platform/files.h"
+#include "reader/startup/amadmain_window.h"
+#include "reader/startup/app_window.h"
+#include "reader/startup/keymode.h"
+#include "reader/startup/menu_openers.h"
+#include "reader/startup/menu_player.h"
+#include "reader/startup/msgbox.h"
+#include "reader/startup/qt_text.h"
+#include "reader/startup/sounds.h"
+#include "reader/startup/splash.h"
+#include "reader/startup/trap.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QKeyEvent>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tavorin {
+
+namespace {
+QString pathText(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+} // namespace
+
+MainMenu::MainMenu(AppWindow& app) : app_(app) {
+    setObjectName("main");
+    setWindowTitle(QString::fromUtf8("صفحه اصلي"));
+    setFixedSize(1024, 768);
+    qApp->installEventFilter(this);
+}
+
+MainMenu::~MainMenu() {
+    qApp->removeEventFilter(this);
+}
+
+bool MainMenu::load() {
+    installTrap();
+    app_.hide();
+    app_.setWindowIcon(QIcon(pathText(app_.paths().resolve("main.ico"))));
+
+    QString caption = QString::fromUtf8("نيلورست");
+    guard("LOAD", [&] {
+        if (const auto t = readWholeFile(app_.paths().resolve("title.txt"))) caption = toQ(alltrim(*t));
+    });
+    app_.setWindowTitle(caption);
+
+    keymode("FA");
+    SharedState& s = app_.state();
+    s.tetr_pr.clear();
+    s.matn_pr.clear();
+    s.fishtext.clear();
+    s.tar = m2shToday();
+    app_.paths().setSearchPath({"images", "effect", "fish", "data"});
+
+    app_.setBackground(QPixmap());
+    app_.setBackgroundColour(QColor(0, 64, 128));
+    app_.setFixedSize(size());
+
+    testMenuPlayer(app_);
+
+    const auto movie = app_.paths().resolve("main.swf");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(movie, ec)) {
+        msgbox(QString::fromUtf8("فايل main.swf وجود ندارد، لذا برنامه قادر به ادامه کار خود نمي باشد"), 16);
+        return false;
+    }
+
+    flash_main_ = new MenuPlayer(this);
+    flash_main_->setGeometry(rect());
+    connect(flash_main_, &MenuPlayer::fsCommand, this, &MainMenu::FSCommand);
+    connect(flash_main_, &MenuPlayer::ready, this, [] {
+        // A line for the start-up bench: the menu movie's first frame is on the screen.
+        if (std::getenv("TAVORIN_REPORT_READY")) {
+            std::fprintf(stderr, "tavorin: menu ready\n");
+            std::fflush(stderr);
+        }
+    });
+    if (const auto ruffle = MenuPlayer::ruffleFolder(app_.paths())) flash_main_->play(movie, *ruffle);
+    return true;
+}
+
+void MainMenu::initialise(bool withSplash) {
+    if (withSplash) Splash::showAndWait(app_.paths());
+    app_.setFixedSize(size());
+    centreOnScreen(app_);
+    app_.show();
+    // The player's own pop-up menu is off in the player itself (no rfmenu.dll is needed for it).
+}
+
+void MainMenu::FSCommand(const QString& command, const QString& args) {
+    MenuAction action = MenuAction::none;
+    guard("FSCOMMAND", [&] {
+        const MenuOutcome outcome = menuCommand(fromQ(command), fromQ(args), app_.state(), app_.paths());
+        action = outcome.action;
+        if (outcome.failure) guard("FSCOMMAND", [&] { throw *outcome.failure; });
+        switch (action) {
+        case MenuAction::exit:
+            play();
+            close();
+            break;
+        case MenuAction::minimize:
+            app_.minimize();
+            break;
+        case MenuAction::openHelp:
+        case MenuAction::openSettings:
+        case MenuAction::openLibrary:
+            if (auto& open = menuOpeners()[action]) open(app_);
+            break;
+        case MenuAction::none:
+            break;
+        }
+    });
+    emit dispatched(action);
+}
+
+bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == this || isAncestorOf(w)) && app_.activeForm() == this) {
+            close();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainMenu::closeEvent(QCloseEvent* event) {
+    if (closing_) return;
+    closing_ = true;
+    keymode("EN");
+    event->accept();
+    QCoreApplication::exit(0);
+}
+
+void MainMenu::resizeEvent(QResizeEvent*) {
+    if (flash_main_) flash_main_->setGeometry(rect());
+}
+
+} // namespace tavorin

@@ -1,0 +1,44 @@
+#include "reader/startup/menu_openers.h"
+
+#include "reader/startup/app_window.h"
+#include "reader/startup/qt_text.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavorin {
+
+std::map<MenuAction, MenuOpener>& menuOpeners() {
+    static std::map<MenuAction, MenuOpener> table = {
+        {MenuAction::openLibrary, [](AppWindow& app) { openPlaceholder(app, "main_lib", false); }},
+        {MenuAction::openSettings, [](AppWindow& app) { openPlaceholder(app, "setting", false); }},
+        {MenuAction::openHelp, [](AppWindow& app) { openPlaceholder(app, "help_main", true); }},
+    };
+    return table;
+}
+
+void openPlaceholder(AppWindow& app, const QString& window, bool modal) {
+    auto* form = new QWidget;
+    form->setObjectName("placeholder_" + window);
+    form->setAutoFillBackground(true);
+    form->setStyleSheet("QWidget#placeholder_" + window +
+                        " { background: #f0f0f0; border: 2px solid #004080; }");
+    auto* layout = new QVBoxLayout(form);
+    const SharedState& s = app.state();
+    auto* label =
+        new QLabel(QStringLiteral("The window %1 is not part of this build yet.\n\nbooklink: %2\nhelp_n: %3")
+                       .arg(window, toQ(s.booklink), toQ(s.help_n)));
+    label->setLayoutDirection(Qt::LeftToRight);
+    layout->addWidget(label);
+    auto* close = new QPushButton(QString::fromUtf8("بستن"));
+    QObject::connect(close, &QPushButton::clicked, form, &QWidget::close);
+    layout->addWidget(close);
+    form->resize(480, 220);
+    if (modal)
+        app.openModal(form);
+    else
+        app.openModeless(form);
+}
+
+} // namespace tavorin

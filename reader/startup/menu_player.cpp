@@ -1,0 +1,120 @@
+#include "reader/startup/menu_player.h"
+
+#include "reader/helpers/error.h"
+#include "reader/platform/paths.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace tavorin {
+
+namespace {
+QString jsString(const QString& s) {
+    // A JSON string is a JavaScript string: paths cannot break out of the page's script.
+    QByteArray j = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(j.mid(1, j.size() - 2)).replace("</", "<\\/");
+}
+
+QWebEngineScript channelScript() {
+    QFile f(":/qtwebchannel/qwebchannel.js");
+    f.open(QIODevice::ReadOnly);
+    QWebEngineScript s;
+    s.setName("qwebchannel");
+    s.setSourceCode(QString::fromUtf8(f.readAll()));
+    s.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    s.setWorldId(QWebEngineScript::MainWorld);
+    s.setRunsOnSubFrames(false);
+    return s;
+}
+} // namespace
+
+MenuPlayer::MenuPlayer(QWidget* parent) : QWebEngineView(parent) {
+    setObjectName("flash_main");
+    setContextMenuPolicy(Qt::NoContextMenu);
+    auto* s = page()->settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    page()->setBackgroundColor(QColor(0, 64, 128));
+    page()->scripts().insert(channelScript());
+    auto* channel = new QWebChannel(this);
+    channel->registerObject("bridge", &bridge_);
+    page()->setWebChannel(channel);
+    connect(&bridge_, &MenuBridge::command_, this, &MenuPlayer::fsCommand);
+    connect(&bridge_, &MenuBridge::loaded_, this, [this] {
+        if (std::exchange(ready_, true)) return;
+        emit ready();
+    });
+    connect(&bridge_, &MenuBridge::failed_, this, &MenuPlayer::failed);
+}
+
+MenuPlayer::~MenuPlayer() = default;
+
+std::optional<std::filesystem::path> MenuPlayer::ruffleFolder(const PathResolver& paths) {
+    const auto dir = paths.resolve("DLL\\ruffle");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(dir / "ruffle.js", ec)) return dir;
+    return std::nullopt;
+}
+
+void MenuPlayer::test(const PathResolver& paths) {
+    if (!ruffleFolder(paths)) throw ReaderError(errc::FileNotFound, "The menu movie player is not installed");
+    MenuPlayer probe;
+}
+
+QByteArray MenuPlayer::pageHtml(const QUrl& ruffleJs, const QUrl& movie) {
+    const QString html = QStringLiteral(R"(<!doctype html>
+<html><head><meta charset="utf-8">
+<style>html,body{margin:0;padding:0;overflow:hidden;width:100%;height:100%;background:#004080}
+#host,ruffle-player{display:block;width:100%;height:100%}</style>
+<script src=%1></script>
+</head><body><div id="host"></div><script>
+(function () {
+  var bridge = null;
+  function start() {
+    var player = window.RufflePlayer.newest().createPlayer();
+    window.menuPlayer = player;
+    document.getElementById('host').appendChild(player);
+    player.onFSCommand = function (c, a) { if (bridge) bridge.fsCommand(String(c), String(a)); return true; };
+    player.addEventListener('loadeddata', function () { if (bridge) bridge.loaded(); });
+    player.ruffle().load({
+      url: %2, autoplay: 'on', contextMenu: 'off', unmuteOverlay: 'hidden', splashScreen: false,
+      allowScriptAccess: true, letterbox: 'off', logLevel: 'error'
+    }).catch(function (e) { if (bridge) bridge.failed(String(e)); });
+  }
+  window.addEventListener('error', function (e) { if (bridge) bridge.failed(String(e.message)); });
+  if (window.qt && window.qt.webChannelTransport && typeof QWebChannel === 'function')
+    new QWebChannel(qt.webChannelTransport, function (ch) { bridge = ch.objects.bridge; start(); });
+  else start();
+})();
+</script></body></html>
+)");
+    return html
+        .arg(jsString(ruffleJs.toString(QUrl::FullyEncoded)), jsString(movie.toString(QUrl::FullyEncoded)))
+        .toUtf8();
+}
+
+bool MenuPlayer::play(const std::filesystem::path& movie, const std::filesystem::path& ruffleDir) {
+    ready_ = false;
+    // The page lives in a file of its own (created exclusively) so that the player may fetch its
+    // files from file: addresses.
+    auto page = std::make_unique<QTemporaryFile>(
+        QString::fromStdString((tempDirectory() / "tavorin-menu-XXXXXX.html").string()));
+    if (!page->open()) return false;
+    const QUrl js = QUrl::fromLocalFile(QString::fromStdString((ruffleDir / "ruffle.js").string()));
+    const QUrl swf = QUrl::fromLocalFile(QString::fromStdString(movie.string()));
+    if (page->write(pageHtml(js, swf)) < 0 || !page->flush()) return false;
+    page->close();
+    load(QUrl::fromLocalFile(page->fileName()));
+    page_ = std::move(page);
+    return true;
+}
+
+} // namespace tavorin

@@ -1,0 +1,121 @@
+#include "reader/startup/splash.h"
+
+#include "reader/helpers/text.h"
+#include "reader/platform/files.h"
+#include "reader/platform/paths.h"
+#include "reader/startup/app_window.h"
+#include "reader/startup/splash_key.h"
+
+#include <QBitmap>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <climits>
+
+namespace tavorin {
+
+namespace {
+QString pathText(const std::optional<std::filesystem::path>& p) {
+    return p ? QString::fromStdString(p->string()) : QString();
+}
+bool hasOtherColour(const QImage& image, QRgb key) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((line[x] & 0xFFFFFF) != (key & 0xFFFFFF)) return true;
+    }
+    return false;
+}
+} // namespace
+
+int Splash::intervalFromText(const std::string& text) {
+    const double v = val(text);
+    if (!(v >= 1)) return 0;
+    return v >= double(INT_MAX) ? INT_MAX : int(v);
+}
+
+Splash::Splash(const PathResolver& paths)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setObjectName("splash");
+    const QColor key = QColor::fromRgb(QRgb(kSplashKeyColour));
+
+    // The picture over the key colour: its transparent pixels take the key and become see-through.
+    const QImage image(pathText(paths.find("splash.gif")));
+    if (!image.isNull()) {
+        QPixmap composed(image.size());
+        composed.fill(key);
+        QPainter(&composed).drawImage(0, 0, image);
+        picture_ = composed;
+        resize(composed.size());
+        // A picture that is all key colour would leave nothing to click: keep it whole then.
+        if (hasOtherColour(composed.toImage(), key.rgb()))
+            setMask(composed.createMaskFromColor(key, Qt::MaskInColor));
+    } else {
+        resize(1, 1);
+    }
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, key);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    if (const auto t = paths.find("timer.txt")) {
+        const auto bytes = readWholeFile(*t);
+        interval_ = intervalFromText(bytes.value_or(""));
+    }
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &Splash::finish);
+    if (interval_ > 0) timer_.start(interval_);
+
+    sound_.play(pathText(paths.find("main.wav")));
+
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect g = screen->geometry();
+        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+    }
+}
+
+void Splash::finish() {
+    if (closed_) return;
+    closed_ = true;
+    timer_.stop();
+    sound_.stop();
+    hide();
+    emit closed();
+}
+
+void Splash::keyPressEvent(QKeyEvent* event) {
+    const int k = event->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Escape) finish();
+}
+
+void Splash::mousePressEvent(QMouseEvent*) {
+    finish();
+}
+
+void Splash::paintEvent(QPaintEvent*) {
+    if (picture_.isNull()) return;
+    QPainter(this).drawPixmap(0, 0, picture_);
+}
+
+void Splash::closeEvent(QCloseEvent*) {
+    finish();
+}
+
+void Splash::showAndWait(const PathResolver& paths) {
+    AppWindow* app = AppWindow::instance();
+    if (app) app->hide();
+    Splash splash(paths);
+    QEventLoop loop;
+    connect(&splash, &Splash::closed, &loop, &QEventLoop::quit);
+    splash.show();
+    splash.raise();
+    splash.activateWindow();
+    if (!splash.isClosed()) loop.exec();
+    if (app) app->show();
+}
+
+} // namespace tavorin

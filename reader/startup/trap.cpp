@@ -1,0 +1,109 @@
+#include "reader/startup/trap.h"
+
+#include "reader/startup/app_window.h"
+#include "reader/startup/qt_text.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+
+namespace tavorin {
+
+namespace {
+bool quitRequested = false;
+std::string tableInUse;
+std::function<bool()> printerReady;
+std::function<void(bool)> printerOutput;
+
+TrapNext next(TrapThen then) {
+    switch (then) {
+    case TrapThen::retry:
+        return TrapNext::Retry;
+    case TrapThen::end:
+        return TrapNext::End;
+    default:
+        return TrapNext::GoOn;
+    }
+}
+
+// The system message box (not the reader's own): right to left, on top of the reader.
+int systemBox(QMessageBox::Icon icon, const TrapAction& a, QMessageBox::StandardButtons buttons,
+              QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, toQ(a.caption), toQ(a.text).replace(QLatin1Char('\r'), QLatin1Char('\n')), buttons,
+                    AppWindow::instance());
+    box.setObjectName("trapBox");
+    box.setLayoutDirection(Qt::RightToLeft);
+    box.setDefaultButton(defaultButton);
+    box.setWindowModality(Qt::ApplicationModal);
+    return box.exec();
+}
+} // namespace
+
+void installTrap() {
+    setTrapHandler(&trap);
+}
+void setTableInUse(std::string fullPath) {
+    tableInUse = std::move(fullPath);
+}
+void setPrinterReadyProbe(std::function<bool()> probe) {
+    printerReady = std::move(probe);
+}
+void setPrinterOutputSwitch(std::function<void(bool)> onOff) {
+    printerOutput = std::move(onOff);
+}
+
+TrapNext trap(const CaughtError& error, std::string_view routine, int line, RetryPolicy& retries) {
+    AppWindow* app = AppWindow::instance();
+    if (!app) {
+        std::fprintf(stderr, "error %d in %.*s line %d: %s\n", error.code, int(routine.size()),
+                     routine.data(), line, error.message.c_str());
+        return TrapNext::GoOn;
+    }
+    TrapEvent event;
+    event.code = error.code;
+    event.routine = std::string(routine);
+    event.line = line;
+    event.message = error.message;
+    event.tablePath = tableInUse;
+    event.printerReady = error.code == errc::PrinterNotReady && printerReady && printerReady();
+    const TrapReport report = trapCore(event, app->state(), app->paths());
+    if (!report.logged)
+        std::fprintf(stderr, "%s (not logged: %s)\n", cp1256::toUtf8(report.line).c_str(),
+                     report.logError.c_str());
+
+    const TrapAction& a = report.action;
+    bool yes = true;
+    switch (a.shows) {
+    case TrapShows::nothing:
+        break;
+    case TrapShows::stopBox:
+        systemBox(QMessageBox::Critical, a, QMessageBox::Ok, QMessageBox::Ok);
+        break;
+    case TrapShows::noticeUntilKey:
+        app->showNoticeAndWait(toQ(a.text));
+        break;
+    case TrapShows::transientNotice:
+        app->showStatus(toQ(a.text));
+        break;
+    case TrapShows::question:
+        if (a.printerOff && printerOutput) printerOutput(false);
+        yes = systemBox(QMessageBox::Warning, a, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+              QMessageBox::Yes;
+        if (a.printerOff && printerOutput) printerOutput(true);
+        break;
+    }
+    return next(retries.decide(a, yes, app->state()));
+}
+
+void quit_all() {
+    if (quitRequested) return;
+    quitRequested = true;
+    if (auto* w = AppWindow::instance()) w->closeAllForms();
+    QCoreApplication::exit(0);
+}
+
+bool quitting() {
+    return quitRequested;
+}
+
+} // namespace tavorin

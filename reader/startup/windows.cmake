@@ -1,0 +1,8 @@
+# The reader's windows (reader_ui) and the program Tavorin; included by reader/CMakeLists.txt.
+set(_d ${CMAKE_CURRENT_LIST_DIR})
+target_sources(reader_ui PRIVATE
+  ${_d}/app_window.cpp ${_d}/amadmain_window.cpp ${_d}/display_mode.cpp ${_d}/keymode.cpp
+  ${_d}/main_window.cpp ${_d}/menu_openers.cpp ${_d}/menu_player.cpp ${_d}/msgbox.cpp ${_d}/sounds.cpp
+  ${_d}/splash.cpp ${_d}/trap.cpp)
+add_executable(Tavorin ${_d}/main.cpp)
+target_link_libraries(Tavorin PRIVATE reader_ui)
