@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace tavorin {
 
@@ -141,16 +142,48 @@ ChapterTable::ChapterTable(dbf::Table table) : table_(std::move(table)) {
         if (!table_.deleted(r)) live_.push_back(r);
 
     // Book code with trailing blanks ignored, then record number. Chapter tables usually hold each
-    // book's chapters together already, so the sort is skipped when the physical order is the order.
+    // book's chapters together already; then the physical order is the order.
     auto code = [this](uint32_t r) { return rtrim(table_.raw(r, fCode_)); };
     auto before = [&](uint32_t a, uint32_t b) { return code(a) < code(b); };
-    order_ = live_;
-    if (!std::is_sorted(order_.begin(), order_.end(), before))
-        std::stable_sort(order_.begin(), order_.end(), before);
+    if (std::is_sorted(live_.begin(), live_.end(), before))
+        order_ = live_;
+    else
+        order_ = orderByCode();
     posInOrder_.assign(static_cast<size_t>(n) + 1, 0);
     for (uint32_t i = 0; i < order_.size(); ++i)
         posInOrder_[order_[i]] = i;
     recno_ = order_.empty() ? endPosition() : order_.front();
+}
+
+// A counting sort over the distinct codes: one pass over the records, a sort of the few codes, and
+// records keep their physical order within a code.
+std::vector<uint32_t> ChapterTable::orderByCode() const {
+    std::unordered_map<std::string_view, uint32_t> groupOf;
+    std::vector<std::string_view> codes;
+    std::vector<uint32_t> group(live_.size());
+    for (size_t i = 0; i < live_.size(); ++i) {
+        const std::string_view c = rtrim(table_.raw(live_[i], fCode_));
+        const auto [it, added] = groupOf.try_emplace(c, static_cast<uint32_t>(codes.size()));
+        if (added) codes.push_back(c);
+        group[i] = it->second;
+    }
+    std::vector<uint32_t> byCode(codes.size());
+    for (uint32_t g = 0; g < byCode.size(); ++g)
+        byCode[g] = g;
+    std::sort(byCode.begin(), byCode.end(), [&](uint32_t a, uint32_t b) { return codes[a] < codes[b]; });
+    std::vector<uint32_t> count(codes.size(), 0);
+    for (const uint32_t g : group)
+        ++count[g];
+    std::vector<uint32_t> at(codes.size());
+    uint32_t next = 0;
+    for (const uint32_t g : byCode) {
+        at[g] = next;
+        next += count[g];
+    }
+    std::vector<uint32_t> order(live_.size());
+    for (size_t i = 0; i < live_.size(); ++i)
+        order[at[group[i]]++] = live_[i];
+    return order;
 }
 
 uint32_t ChapterTable::recordCount() const {

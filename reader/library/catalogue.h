@@ -90,6 +90,7 @@ public:
     const dbf::Table& table() const { return table_; }
 
 private:
+    std::vector<uint32_t> orderByCode() const;
     dbf::Table table_;
     int fCode_, fName_, fDsc_, fSubdsc_;
     std::vector<uint32_t> order_;      // record numbers in index order
