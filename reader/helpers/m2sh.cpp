@@ -49,7 +49,7 @@ std::string m2sh(int y, int m, int d) {
     return s_p(year, 4) + "/" + s_p(month, 2) + "/" + s_p(day, 2);
 }
 
-std::string m2shToday() {
+std::tm localNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -57,6 +57,11 @@ std::string m2shToday() {
 #else
     localtime_r(&now, &local);
 #endif
+    return local;
+}
+
+std::string m2shToday() {
+    const std::tm local = localNow();
     return m2sh(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 

@@ -2,6 +2,7 @@
 // Gregorian to Iranian solar date by the reader's table method (a four-year leap rule, not the
 // astronomical calendar): the date stamp of the error log, of `tar` and of saved notes files.
 
+#include <ctime>
 #include <string>
 
 namespace tavorin {
@@ -10,6 +11,9 @@ namespace tavorin {
 // An empty date (y <= 0), or a month or day outside the calendar, gives 10 blanks; the caller that
 // passed it shows the transient notice.
 std::string m2sh(int y, int m, int d);
+
+// The local date and time now.
+std::tm localNow();
 
 // Today's local date through m2sh.
 std::string m2shToday();

@@ -1,9 +1,9 @@
 #include "reader/startup/trap_core.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/m2sh.h"
 #include "reader/platform/files.h"
 
-#include <ctime>
 #include <iterator>
 
 namespace tavorin {
@@ -164,13 +164,7 @@ TrapReport trapCore(const TrapEvent& event, const SharedState& state, const Path
     try {
         int hour = event.hour, minute = event.minute;
         if (hour < 0 || minute < 0) {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-#ifdef _WIN32
-            localtime_s(&local, &now);
-#else
-            localtime_r(&now, &local);
-#endif
+            const std::tm local = localNow();
             hour = local.tm_hour;
             minute = local.tm_min;
         }
