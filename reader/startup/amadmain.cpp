@@ -3,6 +3,7 @@
 #include "reader/helpers/code_color.h"
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/font_text.h"
+#include "reader/helpers/lines.h"
 #include "reader/helpers/m2sh.h"
 #include "reader/platform/files.h"
 
@@ -38,15 +39,7 @@ const std::vector<std::string>& defaultPrinterSettings() {
 }
 
 std::vector<std::string> readSettingsLines(std::string_view bytes) {
-    std::vector<std::string> lines;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const size_t stop = std::min(bytes.find_first_of("\r\n", i), bytes.size());
-        lines.emplace_back(bytes.substr(i, std::min(stop - i, kMaxLine)));
-        i = stop;
-        if (i < bytes.size()) i += (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-    }
-    return lines;
+    return splitLines(bytes, kMaxLine, LongLines::cut);
 }
 
 std::string settingsFileText(const std::vector<std::string>& printer) {
