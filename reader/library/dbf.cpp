@@ -124,17 +124,21 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The file in dir whose name equals name without regard to letter case; the exact spelling first.
+// The file in dir whose name equals name without regard to letter case: the exact spelling first, then
+// the first in byte order, so that the answer does not depend on the order of directory entries.
 std::optional<fs::path> findNoCase(const fs::path& dir, const std::string& name) {
     std::error_code ec;
     const fs::path exact = dir / name;
     if (fs::is_regular_file(exact, ec)) return exact;
     const std::string want = lower(name);
+    std::optional<fs::path> best;
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
          it.increment(ec)) {
-        if (lower(it->path().filename().string()) == want && it->is_regular_file(ec)) return it->path();
+        if (lower(it->path().filename().string()) == want && it->is_regular_file(ec) &&
+            (!best || it->path().filename() < best->filename()))
+            best = it->path();
     }
-    return std::nullopt;
+    return best;
 }
 
 bool isVisualFoxPro(uint8_t v) {

@@ -23,7 +23,9 @@ class Table {
 public:
     // Opens table.dbf (or the name as given when it exists without extension) and its memo file
     // (.fpt or .dbt, found without regard to letter case). Throws ReaderError: FileNotFound when the
-    // table is missing, TableCorrupt when header and size disagree, IoFailed when mapping fails.
+    // table, or the memo file of a table with memo fields, is missing; TableCorrupt when header and
+    // size disagree; IoFailed when mapping fails. Memo pointers are checked when a memo is read:
+    // one that points outside the memo file throws TableCorrupt there.
     static Table open(const std::filesystem::path& path);
 
     Table(Table&&) noexcept;
@@ -31,7 +33,7 @@ public:
     ~Table();
 
     uint8_t version() const;      // first header byte: 0x03, 0x83, 0x8B, 0xF5, 0x30, 0x31, ...
-    uint8_t codePageByte() const; // language driver byte (0 when the writer left none)
+    uint8_t codePageByte() const; // language driver byte; 0 (the writer left none) is read as cp1256
     uint32_t recordCount() const;
     const std::vector<Field>& fields() const;
     int fieldIndex(std::string_view name) const; // without regard to letter case; -1 when absent

@@ -288,3 +288,40 @@ TEST(DbfFixtures, OurWriterMatchesTheCommittedFiles) {
         }
     }
 }
+
+// No writer at hand writes dBase IV memos (length-prefixed blocks, block size in the memo header),
+// so the test builds one byte by byte.
+TEST(DbfReader, ReadsDBase4Memos) {
+    test::TempDir dir;
+    std::string dbf(32, '\0');
+    dbf[0] = '\x8B';
+    dbf[4] = 2;   // records
+    dbf[8] = 97;  // header length: 32 + two fields + terminator
+    dbf[10] = 15; // record length
+    std::string code(32, '\0'), dsc(32, '\0');
+    code.replace(0, 4, "CODE");
+    code[11] = 'C';
+    code[16] = 4;
+    dsc.replace(0, 3, "DSC");
+    dsc[11] = 'M';
+    dsc[16] = 10;
+    dbf += code + dsc + "\x0D" + " AB           2" + " CD            " + "\x1A";
+    std::string dbt(1024 + 256, '\0');
+    dbt[0] = 3;  // next free block
+    dbt[21] = 1; // block size 256, little-endian at 20
+    // block 2 (at 512): marker, length counting its own 8 bytes, text
+    dbt.replace(512, 13, std::string("\xFF\xFF\x08\x00\x0D\x00\x00\x00hello", 13));
+    std::ofstream(dir.path() / "four.dbf", std::ios::binary) << dbf;
+    std::ofstream(dir.path() / "four.dbt", std::ios::binary) << dbt;
+    {
+        const Table t = Table::open(dir.path() / "four.dbf");
+        EXPECT_EQ(t.version(), 0x8B);
+        EXPECT_EQ(t.raw(1, 0), "AB  ");
+        EXPECT_EQ(t.memo(1, 1), "hello");
+        EXPECT_EQ(t.memo(2, 1), "");
+    }
+    dbt.replace(516, 4, std::string("\xFF\xFF\x00\x00", 4));
+    std::ofstream(dir.path() / "four.dbt", std::ios::binary) << dbt;
+    const Table t = Table::open(dir.path() / "four.dbf");
+    EXPECT_THROW(t.memo(1, 1), ReaderError);
+}
