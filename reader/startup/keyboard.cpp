@@ -1,0 +1,103 @@
+#include "reader/startup/keyboard.h"
+
+#include <cctype>
+
+namespace tavorin {
+
+namespace {
+
+std::string upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// ISIRI 9147, levels 1 and 2. The brackets, parentheses and angle brackets of level 2 are mirrored
+// against the US keys, as right-to-left text wants them.
+constexpr PersianKey kKeys[] = {
+    // Digit row
+    {'`', '~', U'\u200D', U'\u00F7'}, // zero-width joiner; division sign
+    {'1', '!', U'\u06F1', U'!'},
+    {'2', '@', U'\u06F2', U'\u066C'}, // Arabic thousands separator
+    {'3', '#', U'\u06F3', U'\u066B'}, // Arabic decimal separator
+    {'4', '$', U'\u06F4', U'\uFDFC'}, // Rial sign
+    {'5', '%', U'\u06F5', U'\u066A'}, // Arabic percent sign
+    {'6', '^', U'\u06F6', U'\u00D7'}, // multiplication sign
+    {'7', '&', U'\u06F7', U'\u060C'}, // Arabic comma
+    {'8', '*', U'\u06F8', U'*'},
+    {'9', '(', U'\u06F9', U')'},
+    {'0', ')', U'\u06F0', U'('},
+    {'-', '_', U'-', U'\u0640'}, // tatweel
+    {'=', '+', U'=', U'+'},
+    // Upper letter row: letters, and the short vowels and tanween on Shift
+    {'q', 'Q', U'\u0636', U'\u0652'}, // dad; sukun
+    {'w', 'W', U'\u0635', U'\u064C'}, // sad; dammatan
+    {'e', 'E', U'\u062B', U'\u064D'}, // theh; kasratan
+    {'r', 'R', U'\u0642', U'\u064B'}, // qaf; fathatan
+    {'t', 'T', U'\u0641', U'\u064F'}, // feh; damma
+    {'y', 'Y', U'\u063A', U'\u0650'}, // ghain; kasra
+    {'u', 'U', U'\u0639', U'\u064E'}, // ain; fatha
+    {'i', 'I', U'\u0647', U'\u0651'}, // heh; shadda
+    {'o', 'O', U'\u062E', U']'},      // khah
+    {'p', 'P', U'\u062D', U'['},      // hah
+    {'[', '{', U'\u062C', U'}'},      // jeem
+    {']', '}', U'\u0686', U'{'},      // tcheh
+    {'\\', '|', U'\\', U'|'},
+    // Home row
+    {'a', 'A', U'\u0634', U'\u0624'},  // sheen; waw with hamza
+    {'s', 'S', U'\u0633', U'\u0626'},  // seen; yeh with hamza
+    {'d', 'D', U'\u06CC', U'\u064A'},  // Persian yeh; Arabic yeh
+    {'f', 'F', U'\u0628', U'\u0625'},  // beh; alef with hamza below
+    {'g', 'G', U'\u0644', U'\u0623'},  // lam; alef with hamza above
+    {'h', 'H', U'\u0627', U'\u0622'},  // alef; alef with madda
+    {'j', 'J', U'\u062A', U'\u0629'},  // teh; teh marbuta
+    {'k', 'K', U'\u0646', U'\u00BB'},  // noon; right guillemet
+    {'l', 'L', U'\u0645', U'\u00AB'},  // meem; left guillemet
+    {';', ':', U'\u06A9', U':'},       // keheh
+    {'\'', '"', U'\u06AF', U'\u061B'}, // gaf; Arabic semicolon
+    // Lower row
+    {'z', 'Z', U'\u0638', U'\u0643'}, // zah; Arabic kaf
+    {'x', 'X', U'\u0637', U'\u0653'}, // tah; madda above
+    {'c', 'C', U'\u0632', U'\u0698'}, // zain; jeh
+    {'v', 'V', U'\u0631', U'\u0670'}, // reh; superscript alef
+    {'b', 'B', U'\u0630', U'\u200C'}, // thal; zero-width non-joiner
+    {'n', 'N', U'\u062F', U'\u0654'}, // dal; hamza above
+    {'m', 'M', U'\u067E', U'\u0621'}, // peh; hamza
+    {',', '<', U'\u0648', U'>'},      // waw
+    {'.', '>', U'.', U'<'},
+    {'/', '?', U'/', U'\u061F'}, // Arabic question mark
+    {' ', ' ', U' ', U'\u200C'}, // Shift+Space: zero-width non-joiner
+};
+
+} // namespace
+
+bool keymode(KeyboardLayouts& system, const Arg& request) {
+    if (!request.isText()) return false;
+    const std::string want = upper(request.text());
+    const bool persian = want == "FA";
+    if (!persian && want != "EN") return true;
+    if (upper(system.versionText()).find("WINDOWS 4") != std::string::npos) {
+        if (persian)
+            system.activateLayout(1025, 8);
+        else
+            system.activateLayout(1033, 0);
+    } else {
+        system.loadLayout(persian ? "00000429" : "00000409", 1);
+    }
+    return true;
+}
+
+std::span<const PersianKey> isiri9147Keys() {
+    return kKeys;
+}
+
+char32_t persianForUsCharacter(char us) {
+    for (const PersianKey& k : kKeys) {
+        if (k.us == us) return k.persian;
+        if (k.usShifted == us) return k.persianShifted;
+    }
+    return 0;
+}
+
+} // namespace tavorin
