@@ -294,26 +294,29 @@ Table::Span Table::Impl::memoSpan(uint32_t recno, const Field& f) const {
     if (block == 0) return {};
     const std::string_view m = memo->bytes();
     const uint64_t start = block * blockSize;
-    if (start < 512 || start >= m.size())
+    // FoxPro's header takes 512 bytes whatever the block size; dBase's takes block 0.
+    const uint64_t firstBlock = memoKind == MemoKind::Fpt ? 512 : blockSize;
+    if (start < firstBlock || start >= m.size())
         memoCorrupt(recno, f, "block " + std::to_string(block) + " lies outside the memo file");
     const auto* u = reinterpret_cast<const unsigned char*>(m.data()) + start;
     const uint64_t room = m.size() - start;
-    if (memoKind == MemoKind::Fpt || memoKind == MemoKind::Dbt4) {
-        const bool dbase4 = memoKind == MemoKind::Dbt4;
-        if (dbase4 && !(room >= 8 && u[0] == 0xFF && u[1] == 0xFF && u[2] == 0x08 && u[3] == 0x00)) {
-            // Some dBase IV writers keep dBase III blocks; read them as such.
+    // Some dBase IV writers keep dBase III blocks, without the length prefix: those are read as such.
+    const bool prefixed =
+        memoKind == MemoKind::Fpt || (memoKind == MemoKind::Dbt4 && room >= 8 && u[0] == 0xFF &&
+                                      u[1] == 0xFF && u[2] == 0x08 && u[3] == 0x00);
+    if (prefixed) {
+        if (room < 8) memoCorrupt(recno, f, "block header cut off by the file's end");
+        uint64_t length;
+        if (memoKind == MemoKind::Fpt) {
+            length = be32(u + 4);
         } else {
-            if (room < 8) memoCorrupt(recno, f, "block header cut off by the file's end");
-            uint64_t length = dbase4 ? le32(u + 4) : be32(u + 4);
-            if (dbase4) {
-                if (length < 8) memoCorrupt(recno, f, "length shorter than its own header");
-                length -= 8;
-            }
-            if (length > room - 8)
-                memoCorrupt(recno, f,
-                            "length " + std::to_string(length) + " runs past the end of the memo file");
-            return {start + 8, length};
+            length = le32(u + 4); // counts the 8 bytes of the prefix
+            if (length < 8) memoCorrupt(recno, f, "length shorter than its own header");
+            length -= 8;
         }
+        if (length > room - 8)
+            memoCorrupt(recno, f, "length " + std::to_string(length) + " runs past the end of the memo file");
+        return {start + 8, length};
     }
     // dBase III: the text runs to the first 0x1A (0x1A 0x1A by convention) or the file's end.
     const void* end = std::memchr(u, 0x1A, room);
