@@ -1,0 +1,57 @@
+#pragma once
+// Text steps of the sample library: reading sources (plain or gzip), replacing character sequences
+// as the manifest's tables say, and encoding to cp1256 with a check that nothing is lost.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavorin::disc {
+
+// Whole file as bytes; a name ending in ".gz" is inflated. Throws std::runtime_error naming the file.
+std::string readSourceFile(const std::filesystem::path& file);
+
+// Sequence replacements over UTF-8 text, the longest match first at each position.
+class TextMapper {
+public:
+    void add(std::string from, std::string to);
+    std::string apply(std::string_view utf8) const;
+    bool empty() const { return rules_.empty(); }
+
+private:
+    struct Rule {
+        std::string from;
+        std::string to;
+    };
+    std::vector<Rule> rules_;                 // longest from first
+    std::array<std::vector<size_t>, 256> byFirstByte_{}; // rule indexes, in rules_ order
+};
+
+// UTF-8 -> cp1256. Characters the code page holds exactly are kept; digits and U+06C0 take the
+// best-fit bytes of legacy Persian text (cp1256::fromUtf8). Any other character is a fault: `bad`
+// holds the first one and `badOffset` its byte offset in the input.
+struct Encoded {
+    std::string bytes;
+    char32_t bad = 0;
+    size_t badOffset = 0;
+    bool ok() const { return bad == 0; }
+};
+Encoded encodeCp1256(std::string_view utf8);
+
+// "U+06E1" for messages.
+std::string codePointName(char32_t c);
+
+// '<', '>' and '&' as entities: chapter texts are inserted into pages as HTML.
+std::string escapeHtml(std::string_view text);
+
+// Tidies running text: '\n' line breaks, blanks and tabs collapsed to one blank, lines trimmed,
+// more than one empty line in a row reduced to one, none at the start or end.
+std::string tidyLines(std::string_view text);
+
+// cp1256 text with '\n' line breaks -> CR line breaks as the chapter texts store them.
+std::string toCrLines(std::string_view text);
+
+} // namespace tavorin::disc
