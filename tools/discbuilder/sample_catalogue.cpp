@@ -223,7 +223,8 @@ private:
 // forms that the search folds away (alef maksura 0xEC, keheh 0x98): a stored one could never be found.
 std::string encodeField(const BookSpec& b, const std::string& field, std::string_view utf8,
                         const TextPipeline& pipe, bool searchForms, size_t width = 0) {
-    const std::string mapped = pipe.apply(utf8);
+    // Dropped marks may leave blanks side by side: running text is tidied again after mapping.
+    const std::string mapped = width ? pipe.apply(utf8) : tidyLines(pipe.apply(utf8));
     Encoded e = encodeCp1256(mapped);
     if (!e.ok()) {
         const size_t from = mapped.rfind('\n', e.badOffset);
@@ -243,15 +244,11 @@ std::string encodeField(const BookSpec& b, const std::string& field, std::string
     return e.bytes;
 }
 
-std::string notesText(const std::vector<std::string>& notes, const std::string& credit) {
+std::string notesText(const std::vector<std::string>& notes) {
     std::string out;
     for (size_t k = 0; k < notes.size(); ++k) {
         if (!out.empty()) out += '\n';
         out += std::to_string(k + 1) + "- " + notes[k];
-    }
-    if (!credit.empty()) {
-        if (!out.empty()) out += '\n';
-        out += escapeHtml(credit);
     }
     return out;
 }
@@ -281,8 +278,13 @@ EncodedBook encodeBook(const Manifest& m, const BookSpec& b) {
         EncodedChapter e;
         e.name = encodeField(b, "chapter name" + where, c.name, names, true, kChapterNameWidth);
         e.dsc = toCrLines(encodeField(b, "dsc" + where, c.text, text, persian));
-        // The source's credit stands in the footnotes of the book's first chapter.
-        e.subdsc = toCrLines(encodeField(b, "subdsc" + where, notesText(c.notes, k == 0 ? b.credit : ""), text, persian));
+        e.subdsc = encodeField(b, "subdsc" + where, notesText(c.notes), text, persian);
+        // The source's credit (Persian, like the titles) ends the footnotes of the book's first chapter.
+        if (k == 0) {
+            if (!e.subdsc.empty()) e.subdsc += '\n';
+            e.subdsc += encodeField(b, "credit", escapeHtml(b.credit), names, true);
+        }
+        e.subdsc = toCrLines(e.subdsc);
         out.chapters.push_back(std::move(e));
     }
     return out;

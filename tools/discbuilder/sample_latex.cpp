@@ -10,6 +10,28 @@
 namespace tavorin::disc {
 namespace {
 
+std::string unescapeHtml(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 4, "&lt;") == 0) {
+            out += '<';
+            i += 3;
+        } else if (s.compare(i, 4, "&gt;") == 0) {
+            out += '>';
+            i += 3;
+        } else if (s.compare(i, 5, "&amp;") == 0) {
+            out += '&';
+            i += 4;
+        } else if (s.compare(i, 6, "&nbsp;") == 0) {
+            out += ' ';
+            i += 5;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Commands replaced by fixed text (their own names and symbols).
@@ -18,7 +40,7 @@ const std::map<std::string, std::string, std::less<>>& symbolCommands() {
         {"LaTeX", "LaTeX"},  {"LaTeXe", "LaTeX2e"}, {"TeX", "TeX"},        {"AmS", "AMS"},
         {"ldots", "..."},    {"dots", "..."},       {"bs", "\\"},          {"backslash", "\\"},
         {"copyright", "©"},  {"texteuro", "€"},     {"quad", " "},         {"qquad", " "},
-        {"PSi", "پست‌اسکریپت"}, {"EPSi", "کپسول پست‌اسکریپت"}, {"Xy", "Xy-pic"}, {"MP", "MetaPost"},
+        {"PSi", "پست‌اسکریپت"}, {"EPSi", "کپسول پست‌اسکریپت"}, {"Xy", "Xy"}, {"MP", "MetaPost"},
         {"companion", "[companion]"}, {"manual", "[manual]"}, {"guide", "[local]"}, {"i", "i"},
         {"par", "\n\n"},     {"newline", "\n"},     {"linebreak", "\n"},   {"item", ""},
     };
@@ -46,8 +68,7 @@ const std::map<std::string, int, std::less<>>& droppedCommands() {
 }
 
 // Environments whose body is shown as it stands (code and examples), and those left out.
-const std::set<std::string, std::less<>> kVerbatimEnvs = {"verbatim", "verbatim*", "example", "lstlisting",
-                                                          "lscommand"};
+const std::set<std::string, std::less<>> kVerbatimEnvs = {"verbatim", "verbatim*", "example", "lstlisting"};
 const std::set<std::string, std::less<>> kDroppedEnvs = {"comment", "picture", "tikzpicture", "xy", "figure*"};
 // Environments that take one brace argument after \begin{..}.
 const std::set<std::string, std::less<>> kEnvWithArg = {"tabular", "lined", "symbols", "minipage",
@@ -162,14 +183,14 @@ private:
 
     void section(const std::string& name, bool sectioning) {
         optional();
-        const std::string title = latexToText(group());
+        const std::string title = latexToText(group()); // HTML-ready
         if (!sectioning || name == "subsection" || name == "subsubsection" || name == "paragraph") {
-            if (started_ || !sectioning) cur_ += "\n<b>" + escapeHtml(title) + "</b>\n";
+            if (started_ || !sectioning) cur_ += "\n<b>" + title + "</b>\n";
             return;
         }
         flush();
         started_ = true;
-        title_ = title;
+        title_ = unescapeHtml(title);
     }
 
     void command(bool sectioning) {
@@ -205,7 +226,7 @@ private:
             cur_ += " (" + std::to_string(notes_.size()) + ")";
             return;
         }
-        if (name == "verb" || name == "CTAN" || (name == "url" && p_ < s_.size() && s_[p_] != '{')) {
+        if (name == "verb" || name == "CTAN" || name == "CTANref" || (name == "url" && p_ < s_.size() && s_[p_] != '{')) {
             if (p_ >= s_.size()) return;
             const char delim = s_[p_++];
             const size_t end = s_.find(delim, p_);
@@ -281,8 +302,10 @@ private:
         }
         if (auto it = symbolCommands().find(name); it != symbolCommands().end()) {
             cur_ += it->second;
-            // A control word swallows the blanks after it; {} ends it explicitly.
+            // {} ends a control word explicitly; a backslash sign stands right before its command name.
             if (s_.substr(p_, 2) == "{}") p_ += 2;
+            if (name == "bs" || name == "backslash")
+                while (p_ < s_.size() && s_[p_] == ' ') ++p_;
             return;
         }
         if (auto it = droppedCommands().find(name); it != droppedCommands().end()) {

@@ -10,7 +10,7 @@
 namespace tavorin::disc {
 
 struct LatexSection {
-    std::string title;                  // plain text, UTF-8
+    std::string title;                  // plain text, UTF-8 (not escaped)
     std::string text;                   // HTML-ready, UTF-8
     std::vector<std::string> footnotes; // HTML-ready, UTF-8, numbered from 1 in the text as "(n)"
 };
