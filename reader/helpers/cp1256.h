@@ -22,6 +22,9 @@ std::string fromUtf8(std::string_view utf8);
 // Same, from UTF-32 (the toolkit's strings convert to it without loss).
 std::string fromUnicode(std::u32string_view text);
 
+// Appends one character to UTF-8 text.
+void appendUtf8(std::string& out, char32_t c);
+
 // True when every character of utf8 has an exact (not best-fit) byte in the code page.
 bool representable(std::string_view utf8);
 

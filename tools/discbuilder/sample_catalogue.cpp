@@ -35,7 +35,8 @@ struct EncodedBook {
 };
 
 [[noreturn]] void fail(const std::string& book, const std::string& field, const std::string& what) {
-    throw BuildError(book, field, "book " + (book.empty() ? std::string("?") : book) + ", " + field + ": " + what);
+    throw BuildError(book, field,
+                     "book " + (book.empty() ? std::string("?") : book) + ", " + field + ": " + what);
 }
 
 std::string textOf(const json::Value& v, const char* key, const std::string& book, bool required = false) {
@@ -60,7 +61,8 @@ std::vector<std::string> textsOf(const json::Value& v, const char* key, const st
     return out;
 }
 
-std::vector<CharMapping> mappingsOf(const json::Value& list, const std::string& book, const std::string& field) {
+std::vector<CharMapping> mappingsOf(const json::Value& list, const std::string& book,
+                                    const std::string& field) {
     if (!list.isArray()) fail(book, field, "must be a list of {from, to} pairs");
     std::vector<CharMapping> out;
     for (const auto& e : list.arr()) {
@@ -81,8 +83,9 @@ fs::path sourcePath(const Manifest& m, const SourceSpec& s, const std::string& f
 std::string readSource(const BookSpec& b, const fs::path& file) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec))
-        fail(b.code, "source", "missing source file " + file.string() + " (package " + b.source.package +
-                                   ", installed by scripts/install-deps)");
+        fail(b.code, "source",
+             "missing source file " + file.string() + " (package " + b.source.package +
+                 ", installed by scripts/install-deps)");
     try {
         return readSourceFile(file);
     } catch (const std::exception& e) {
@@ -133,7 +136,8 @@ std::vector<SourceChapter> readTexQuran(const Manifest& m, const BookSpec& b) {
     if (!suras.isArray()) fail(b.code, "source", "sura list: expected a list");
 
     TextMapper macros;
-    for (const auto& mac : b.source.macros) macros.add(mac.from, mac.to);
+    for (const auto& mac : b.source.macros)
+        macros.add(mac.from, mac.to);
 
     std::vector<std::string> verses;
     const std::string head = "\\qt@newcmd\\" + b.source.verseMacro;
@@ -143,7 +147,8 @@ std::vector<SourceChapter> readTexQuran(const Manifest& m, const BookSpec& b) {
         const size_t no = def.find("\\qt@no{", open);
         const size_t eol = def.find('\n', open);
         if (open == std::string::npos || no == std::string::npos || (eol != std::string::npos && no > eol))
-            fail(b.code, "source", "verse " + std::to_string(verses.size() + 1) + " is not in the expected form");
+            fail(b.code, "source",
+                 "verse " + std::to_string(verses.size() + 1) + " is not in the expected form");
         verses.push_back(macros.apply(def.substr(open + 1, no - open - 1)));
         at = no;
     }
@@ -154,7 +159,8 @@ std::vector<SourceChapter> readTexQuran(const Manifest& m, const BookSpec& b) {
         if (!count || !count->isNumber()) fail(b.code, "source", "sura list: a sura without total_verses");
         const auto n = static_cast<size_t>(count->num());
         if (next + n > verses.size())
-            fail(b.code, "source", "the text holds " + std::to_string(verses.size()) + " verses, fewer than the suras");
+            fail(b.code, "source",
+                 "the text holds " + std::to_string(verses.size()) + " verses, fewer than the suras");
         SourceChapter c;
         c.name = b.source.chapterPrefix + textOf(sura, "name", b.code, true);
         for (size_t k = 0; k < n; ++k) {
@@ -173,8 +179,9 @@ std::vector<SourceChapter> readTexQuran(const Manifest& m, const BookSpec& b) {
         out.push_back(std::move(c));
     }
     if (next != verses.size())
-        fail(b.code, "source", "the text holds " + std::to_string(verses.size()) + " verses, the suras " +
-                                   std::to_string(next));
+        fail(b.code, "source",
+             "the text holds " + std::to_string(verses.size()) + " verses, the suras " +
+                 std::to_string(next));
     return out;
 }
 
@@ -186,7 +193,8 @@ std::vector<SourceChapter> readLatexBook(const Manifest& m, const BookSpec& b) {
         all += "\n\n";
     }
     std::vector<SourceChapter> out;
-    for (auto& s : latexToSections(all)) out.push_back({std::move(s.title), std::move(s.text), std::move(s.footnotes)});
+    for (auto& s : latexToSections(all))
+        out.push_back({std::move(s.title), std::move(s.text), std::move(s.footnotes)});
     if (out.empty()) fail(b.code, "source", "the LaTeX files hold no chapter or section");
     return out;
 }
@@ -205,13 +213,15 @@ public:
             const auto* t = findTable(m, n);
             if (!t) fail(book, "mappings", "no mapping table named \"" + n + "\" in the manifest");
             TextMapper tm;
-            for (const auto& r : *t) tm.add(r.from, r.to);
+            for (const auto& r : *t)
+                tm.add(r.from, r.to);
             steps_.push_back(std::move(tm));
         }
     }
     std::string apply(std::string_view utf8) const {
         std::string s(utf8);
-        for (const auto& st : steps_) s = st.apply(s);
+        for (const auto& st : steps_)
+            s = st.apply(s);
         return s;
     }
 
@@ -230,17 +240,20 @@ std::string encodeField(const BookSpec& b, const std::string& field, std::string
         const size_t from = mapped.rfind('\n', e.badOffset);
         const size_t start = from == std::string::npos ? 0 : from + 1;
         const std::string context = mapped.substr(start, std::min<size_t>(60, mapped.size() - start));
-        fail(b.code, field, "character " + codePointName(e.bad) + " has no cp1256 form (near \"" + context + "\")");
+        fail(b.code, field,
+             "character " + codePointName(e.bad) + " has no cp1256 form (near \"" + context + "\")");
     }
     if (searchForms) {
         const size_t bad = e.bytes.find_first_of("\xEC\x98");
         if (bad != std::string::npos)
-            fail(b.code, field, std::string("holds ") + (e.bytes[bad] == '\xEC' ? "alef maksura (0xEC)" : "keheh (0x98)") +
-                                    ", which the search cannot match: add a folding table to the book's mappings");
+            fail(b.code, field,
+                 std::string("holds ") + (e.bytes[bad] == '\xEC' ? "alef maksura (0xEC)" : "keheh (0x98)") +
+                     ", which the search cannot match: add a folding table to the book's mappings");
     }
     if (width && e.bytes.size() > width)
-        fail(b.code, field, "\"" + std::string(utf8) + "\" is " + std::to_string(e.bytes.size()) +
-                                " bytes in cp1256, longer than its field (" + std::to_string(width) + ")");
+        fail(b.code, field,
+             "\"" + std::string(utf8) + "\" is " + std::to_string(e.bytes.size()) +
+                 " bytes in cp1256, longer than its field (" + std::to_string(width) + ")");
     return e.bytes;
 }
 
@@ -312,7 +325,8 @@ Manifest loadManifest(const fs::path& file) {
     m.debRoot = "/";
     if (const json::Value* tables = doc.find("mappings")) {
         if (!tables->isObject()) throw BuildError("", "mappings", "manifest: mappings must be an object");
-        for (const auto& [name, list] : tables->obj()) m.mappingTables.emplace_back(name, mappingsOf(list, "", "mapping " + name));
+        for (const auto& [name, list] : tables->obj())
+            m.mappingTables.emplace_back(name, mappingsOf(list, "", "mapping " + name));
     }
     m.nameMappings = textsOf(doc, "nameMappings", "");
     const json::Value* books = doc.find("books");
@@ -325,13 +339,15 @@ Manifest loadManifest(const fs::path& file) {
         b.code = textOf(v, "code", "", true);
         if (b.code.empty() || b.code.size() > static_cast<size_t>(kCodeWidth) ||
             !std::all_of(b.code.begin(), b.code.end(), [](char c) { return c > ' ' && c < 0x7F; }))
-            fail(b.code, "codebook", "a book code is 1 to " + std::to_string(kCodeWidth) + " printable ASCII characters");
+            fail(b.code, "codebook",
+                 "a book code is 1 to " + std::to_string(kCodeWidth) + " printable ASCII characters");
         if (!codes.insert(b.code).second) fail(b.code, "codebook", "the code is used by two books");
         b.title = textOf(v, "title", b.code, true);
         b.writer = textOf(v, "writer", b.code);
         b.publisher = textOf(v, "publisher", b.code);
         const json::Value* lan = v.find("lan");
-        if (!lan || !lan->isNumber() || (lan->num() != 1 && lan->num() != 2)) fail(b.code, "lan", "must be 1 or 2");
+        if (!lan || !lan->isNumber() || (lan->num() != 1 && lan->num() != 2))
+            fail(b.code, "lan", "must be 1 or 2");
         b.lan = static_cast<int>(lan->num());
         b.mappings = textsOf(v, "mappings", b.code);
         b.credit = textOf(v, "credit", b.code, true);
@@ -343,20 +359,23 @@ Manifest loadManifest(const fs::path& file) {
         b.source.suras = textOf(*src, "suras", b.code);
         b.source.verseMacro = textOf(*src, "verseMacro", b.code);
         b.source.chapterPrefix = textOf(*src, "chapterPrefix", b.code);
-        if (const json::Value* mac = src->find("macros")) b.source.macros = mappingsOf(*mac, b.code, "macros");
+        if (const json::Value* mac = src->find("macros"))
+            b.source.macros = mappingsOf(*mac, b.code, "macros");
         for (const auto& name : b.mappings)
             if (!findTable(m, name)) fail(b.code, "mappings", "no mapping table named \"" + name + "\"");
         m.books.push_back(std::move(b));
     }
     for (const auto& name : m.nameMappings)
-        if (!findTable(m, name)) throw BuildError("", "nameMappings", "manifest: no mapping table named \"" + name + "\"");
+        if (!findTable(m, name))
+            throw BuildError("", "nameMappings", "manifest: no mapping table named \"" + name + "\"");
     return m;
 }
 
 std::vector<BookWritten> buildSampleCatalogue(const Manifest& manifest, const fs::path& dataDir) {
     // Everything is read, mapped and checked first, so that a fault leaves no table behind.
     std::vector<EncodedBook> books;
-    for (const auto& b : manifest.books) books.push_back(encodeBook(manifest, b));
+    for (const auto& b : manifest.books)
+        books.push_back(encodeBook(manifest, b));
 
     std::vector<BookWritten> written;
     int persian = 0, arabic = 0;
@@ -388,7 +407,8 @@ std::vector<BookWritten> buildSampleCatalogue(const Manifest& manifest, const fs
     {
         dbf::Writer list(dataDir / "LibList.dbf", libListFields());
         for (size_t k = 0; k < books.size(); ++k)
-            for (const auto& c : books[k].chapters) list.append({written[k].code, c.name, c.dsc, c.subdsc});
+            for (const auto& c : books[k].chapters)
+                list.append({written[k].code, c.name, c.dsc, c.subdsc});
         list.finish();
     }
     return written;

@@ -32,11 +32,11 @@ struct CharMapping {
 
 // Where a book's text comes from and how it is read.
 struct SourceSpec {
-    std::string package;            // "npm:quran-json", "deb:texlive-lang-arabic", ... (credit, checks)
-    std::string format;             // "quran-json", "tex-quran", "latex-book"
-    std::vector<std::string> files; // npm: below the npm folder; deb: absolute
-    std::string suras;              // tex-quran: quran-json file naming the suras (their verse counts)
-    std::string verseMacro;         // tex-quran: macro prefix of the verses, e.g. "qurantext@"
+    std::string package;             // "npm:quran-json", "deb:texlive-lang-arabic", ... (credit, checks)
+    std::string format;              // "quran-json", "tex-quran", "latex-book"
+    std::vector<std::string> files;  // npm: below the npm folder; deb: absolute
+    std::string suras;               // tex-quran: quran-json file naming the suras (their verse counts)
+    std::string verseMacro;          // tex-quran: macro prefix of the verses, e.g. "qurantext@"
     std::vector<CharMapping> macros; // tex-quran: TeX macros inside verses and the text they stand for
     std::string chapterPrefix;       // UTF-8 put before each sura name
 };

@@ -1,28 +1,14 @@
 #include "tools/discbuilder/sample_json.h"
 
+#include "reader/helpers/cp1256.h"
+
 #include <charconv>
 #include <cstdlib>
 
 namespace tavorin::disc::json {
 namespace {
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+using cp1256::appendUtf8;
 
 class Parser {
 public:
@@ -40,7 +26,8 @@ private:
         throw ParseError("JSON: " + what + " at byte " + std::to_string(p_));
     }
     void ws() {
-        while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\n' || t_[p_] == '\r' || t_[p_] == '\t')) ++p_;
+        while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\n' || t_[p_] == '\r' || t_[p_] == '\t'))
+            ++p_;
     }
     char peek() {
         ws();
@@ -108,7 +95,9 @@ private:
             out.v = nullptr;
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             const size_t start = p_;
-            while (p_ < t_.size() && std::string_view("+-0123456789.eE").find(t_[p_]) != std::string_view::npos) ++p_;
+            while (p_ < t_.size() &&
+                   std::string_view("+-0123456789.eE").find(t_[p_]) != std::string_view::npos)
+                ++p_;
             const std::string num(t_.substr(start, p_ - start));
             char* end = nullptr;
             const double d = std::strtod(num.c_str(), &end);
@@ -144,14 +133,30 @@ private:
             if (p_ >= t_.size()) fail("unterminated escape");
             const char e = t_[p_++];
             switch (e) {
-            case '"': s += '"'; break;
-            case '\\': s += '\\'; break;
-            case '/': s += '/'; break;
-            case 'b': s += '\b'; break;
-            case 'f': s += '\f'; break;
-            case 'n': s += '\n'; break;
-            case 'r': s += '\r'; break;
-            case 't': s += '\t'; break;
+            case '"':
+                s += '"';
+                break;
+            case '\\':
+                s += '\\';
+                break;
+            case '/':
+                s += '/';
+                break;
+            case 'b':
+                s += '\b';
+                break;
+            case 'f':
+                s += '\f';
+                break;
+            case 'n':
+                s += '\n';
+                break;
+            case 'r':
+                s += '\r';
+                break;
+            case 't':
+                s += '\t';
+                break;
             case 'u': {
                 char32_t cp = hex4();
                 if (cp >= 0xD800 && cp < 0xDC00) {
@@ -165,7 +170,8 @@ private:
                 appendUtf8(s, cp);
                 break;
             }
-            default: fail("bad escape");
+            default:
+                fail("bad escape");
             }
         }
     }
@@ -183,6 +189,8 @@ const Value* Value::find(std::string_view key) const {
     return nullptr;
 }
 
-Value parse(std::string_view text) { return Parser(text).document(); }
+Value parse(std::string_view text) {
+    return Parser(text).document();
+}
 
 } // namespace tavorin::disc::json

@@ -1,8 +1,6 @@
 #pragma once
 // A small JSON reader for the sample manifest and the npm text sources: objects keep their key order.
 
-#include <map>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -32,17 +32,37 @@ std::string unescapeHtml(std::string_view s) {
     return out;
 }
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Commands replaced by fixed text (their own names and symbols).
 const std::map<std::string, std::string, std::less<>>& symbolCommands() {
     static const std::map<std::string, std::string, std::less<>> m = {
-        {"LaTeX", "LaTeX"},  {"LaTeXe", "LaTeX2e"}, {"TeX", "TeX"},        {"AmS", "AMS"},
-        {"ldots", "..."},    {"dots", "..."},       {"bs", "\\"},          {"backslash", "\\"},
-        {"copyright", "©"},  {"texteuro", "€"},     {"quad", " "},         {"qquad", " "},
-        {"PSi", "پست‌اسکریپت"}, {"EPSi", "کپسول پست‌اسکریپت"}, {"Xy", "Xy"}, {"MP", "MetaPost"},
-        {"companion", "[companion]"}, {"manual", "[manual]"}, {"guide", "[local]"}, {"i", "i"},
-        {"par", "\n\n"},     {"newline", "\n"},     {"linebreak", "\n"},   {"item", ""},
+        {"LaTeX", "LaTeX"},
+        {"LaTeXe", "LaTeX2e"},
+        {"TeX", "TeX"},
+        {"AmS", "AMS"},
+        {"ldots", "..."},
+        {"dots", "..."},
+        {"bs", "\\"},
+        {"backslash", "\\"},
+        {"copyright", "©"},
+        {"texteuro", "€"},
+        {"quad", " "},
+        {"qquad", " "},
+        {"PSi", "پست‌اسکریپت"},
+        {"EPSi", "کپسول پست‌اسکریپت"},
+        {"Xy", "Xy"},
+        {"MP", "MetaPost"},
+        {"companion", "[companion]"},
+        {"manual", "[manual]"},
+        {"guide", "[local]"},
+        {"i", "i"},
+        {"par", "\n\n"},
+        {"newline", "\n"},
+        {"linebreak", "\n"},
+        {"item", ""},
     };
     return m;
 }
@@ -50,29 +70,69 @@ const std::map<std::string, std::string, std::less<>>& symbolCommands() {
 // Commands dropped together with this many brace arguments (optional [..] arguments always go).
 const std::map<std::string, int, std::less<>>& droppedCommands() {
     static const std::map<std::string, int, std::less<>> m = {
-        {"label", 1},        {"index", 1},         {"ref", 1},          {"pageref", 1},
-        {"romanindex", 1},   {"cih", 1},           {"paih", 1},         {"vspace", 1},
-        {"hspace", 1},       {"input", 1},         {"include", 1},      {"usepackage", 1},
-        {"documentclass", 1}, {"thispagestyle", 1}, {"pagestyle", 1},   {"enlargethispage", 1},
-        {"includegraphics", 1}, {"setlength", 2},  {"addtolength", 2},  {"setcounter", 2},
-        {"addcontentsline", 3}, {"rule", 2},       {"stretch", 1},      {"newcommand", 2},
-        {"renewcommand", 2}, {"newenvironment", 3}, {"renewenvironment", 3}, {"newtheorem", 2},
-        {"theoremstyle", 1}, {"fancyhead", 1},     {"fancyfoot", 1},    {"markboth", 2},
-        {"markright", 1},    {"bibliographystyle", 1}, {"bibliography", 1}, {"demowidth", 1},
-        {"linethickness", 1}, {"fontsize", 2},     {"selectfont", 0},   {"usebox", 1},
-        {"raisebox", 1},     {"makebox", 0},       {"framebox", 0},     {"texorpdfstring", 1},
-        {"hyperref", 0},     {"href", 1},          {"mailto", 0},       {"DeclareMathOperator", 2},
-        {"secby", 2},        {"contrib", 3},       {"bibitem", 1},      {"newblock", 0},
+        {"label", 1},
+        {"index", 1},
+        {"ref", 1},
+        {"pageref", 1},
+        {"romanindex", 1},
+        {"cih", 1},
+        {"paih", 1},
+        {"vspace", 1},
+        {"hspace", 1},
+        {"input", 1},
+        {"include", 1},
+        {"usepackage", 1},
+        {"documentclass", 1},
+        {"thispagestyle", 1},
+        {"pagestyle", 1},
+        {"enlargethispage", 1},
+        {"includegraphics", 1},
+        {"setlength", 2},
+        {"addtolength", 2},
+        {"setcounter", 2},
+        {"addcontentsline", 3},
+        {"rule", 2},
+        {"stretch", 1},
+        {"newcommand", 2},
+        {"renewcommand", 2},
+        {"newenvironment", 3},
+        {"renewenvironment", 3},
+        {"newtheorem", 2},
+        {"theoremstyle", 1},
+        {"fancyhead", 1},
+        {"fancyfoot", 1},
+        {"markboth", 2},
+        {"markright", 1},
+        {"bibliographystyle", 1},
+        {"bibliography", 1},
+        {"demowidth", 1},
+        {"linethickness", 1},
+        {"fontsize", 2},
+        {"selectfont", 0},
+        {"usebox", 1},
+        {"raisebox", 1},
+        {"makebox", 0},
+        {"framebox", 0},
+        {"texorpdfstring", 1},
+        {"hyperref", 0},
+        {"href", 1},
+        {"mailto", 0},
+        {"DeclareMathOperator", 2},
+        {"secby", 2},
+        {"contrib", 3},
+        {"bibitem", 1},
+        {"newblock", 0},
     };
     return m;
 }
 
 // Environments whose body is shown as it stands (code and examples), and those left out.
 const std::set<std::string, std::less<>> kVerbatimEnvs = {"verbatim", "verbatim*", "example", "lstlisting"};
-const std::set<std::string, std::less<>> kDroppedEnvs = {"comment", "picture", "tikzpicture", "xy", "figure*"};
+const std::set<std::string, std::less<>> kDroppedEnvs = {"comment", "picture", "tikzpicture", "xy",
+                                                         "figure*"};
 // Environments that take one brace argument after \begin{..}.
-const std::set<std::string, std::less<>> kEnvWithArg = {"tabular", "lined", "symbols", "minipage",
-                                                        "array", "thebibliography", "tabularx"};
+const std::set<std::string, std::less<>> kEnvWithArg = {"tabular", "lined",           "symbols", "minipage",
+                                                        "array",   "thebibliography", "tabularx"};
 
 class Converter {
 public:
@@ -99,15 +159,16 @@ private:
     std::vector<LatexSection> out_;
 
     void flush() {
-        if (!started_) return;
         std::string text = tidyLines(cur_);
-        if (!text.empty() || !notes_.empty()) out_.push_back({title_, std::move(text), std::move(notes_)});
+        if (started_ && (!text.empty() || !notes_.empty()))
+            out_.push_back({title_, std::move(text), std::move(notes_)});
         cur_.clear();
         notes_.clear();
     }
 
     void skipSpaces() {
-        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
+        while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
+            ++p_;
     }
 
     // Balanced {...} at p_ (after blanks); returns its inside and moves past it. Empty when none.
@@ -176,7 +237,8 @@ private:
     std::string_view verbatimBody(const std::string& env) {
         const std::string endTag = "\\end{" + env + "}";
         const size_t end = s_.find(endTag, p_);
-        std::string_view body = s_.substr(p_, end == std::string_view::npos ? std::string_view::npos : end - p_);
+        std::string_view body =
+            s_.substr(p_, end == std::string_view::npos ? std::string_view::npos : end - p_);
         p_ = end == std::string_view::npos ? s_.size() : end + endTag.size();
         return body;
     }
@@ -205,13 +267,28 @@ private:
                 optional();
                 cur_ += '\n';
                 return;
-            case '%': case '&': case '_': case '#': case '$': case '{': case '}': emitRaw(std::string(1, c)); return;
-            case ' ': case ',': case ';': case ':': cur_ += ' '; return;
-            default: return; // \- \/ \@ and the like print nothing
+            case '%':
+            case '&':
+            case '_':
+            case '#':
+            case '$':
+            case '{':
+            case '}':
+                emitRaw(std::string(1, c));
+                return;
+            case ' ':
+            case ',':
+            case ';':
+            case ':':
+                cur_ += ' ';
+                return;
+            default:
+                return; // \- \/ \@ and the like print nothing
             }
         }
         const size_t start = p_;
-        while (p_ < s_.size() && isLetter(s_[p_])) ++p_;
+        while (p_ < s_.size() && isLetter(s_[p_]))
+            ++p_;
         std::string name(s_.substr(start, p_ - start));
         if (p_ < s_.size() && s_[p_] == '*') ++p_;
 
@@ -226,11 +303,13 @@ private:
             cur_ += " (" + std::to_string(notes_.size()) + ")";
             return;
         }
-        if (name == "verb" || name == "CTAN" || name == "CTANref" || (name == "url" && p_ < s_.size() && s_[p_] != '{')) {
+        if (name == "verb" || name == "CTAN" || name == "CTANref" ||
+            (name == "url" && p_ < s_.size() && s_[p_] != '{')) {
             if (p_ >= s_.size()) return;
             const char delim = s_[p_++];
             const size_t end = s_.find(delim, p_);
-            const std::string_view body = s_.substr(p_, end == std::string_view::npos ? std::string_view::npos : end - p_);
+            const std::string_view body =
+                s_.substr(p_, end == std::string_view::npos ? std::string_view::npos : end - p_);
             if (name == "CTAN") cur_ += "CTAN:/tex-archive/";
             emitRaw(body);
             p_ = end == std::string_view::npos ? s_.size() : end + 1;
@@ -254,8 +333,10 @@ private:
                     if (b == std::string_view::npos) b = body.size();
                     std::string_view line = body.substr(a, b - a);
                     size_t lead = 0;
-                    while (lead < line.size() && line[lead] == ' ') ++lead;
-                    for (size_t k = 0; k < lead; ++k) cur_ += "&nbsp;";
+                    while (lead < line.size() && line[lead] == ' ')
+                        ++lead;
+                    for (size_t k = 0; k < lead; ++k)
+                        cur_ += "&nbsp;";
                     emitRaw(line.substr(lead));
                     cur_ += '\n';
                     a = b + 1;
@@ -305,7 +386,8 @@ private:
             // {} ends a control word explicitly; a backslash sign stands right before its command name.
             if (s_.substr(p_, 2) == "{}") p_ += 2;
             if (name == "bs" || name == "backslash")
-                while (p_ < s_.size() && s_[p_] == ' ') ++p_;
+                while (p_ < s_.size() && s_[p_] == ' ')
+                    ++p_;
             return;
         }
         if (auto it = droppedCommands().find(name); it != droppedCommands().end()) {
@@ -324,9 +406,11 @@ private:
         while (p_ < s_.size()) {
             const char c = s_[p_];
             if (c == '%') {
-                while (p_ < s_.size() && s_[p_] != '\n') ++p_;
+                while (p_ < s_.size() && s_[p_] != '\n')
+                    ++p_;
                 if (p_ < s_.size()) ++p_;
-                while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t')) ++p_;
+                while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t'))
+                    ++p_;
             } else if (c == '\\') {
                 command(sectioning);
             } else if (c == '{' || c == '}') {
@@ -343,7 +427,8 @@ private:
             } else if (c == '\n') {
                 // A blank line ends a paragraph; a single line break is a blank.
                 size_t q = p_ + 1;
-                while (q < s_.size() && (s_[q] == ' ' || s_[q] == '\t' || s_[q] == '\r')) ++q;
+                while (q < s_.size() && (s_[q] == ' ' || s_[q] == '\t' || s_[q] == '\r'))
+                    ++q;
                 if (q < s_.size() && s_[q] == '\n') {
                     cur_ += "\n\n";
                     p_ = q + 1;
@@ -371,7 +456,9 @@ private:
 
 } // namespace
 
-std::vector<LatexSection> latexToSections(std::string_view source) { return Converter(source).sections(); }
+std::vector<LatexSection> latexToSections(std::string_view source) {
+    return Converter(source).sections();
+}
 
 std::string latexToText(std::string_view fragment) {
     std::string text = Converter(fragment).inlineText();

@@ -78,7 +78,8 @@ void TextMapper::add(std::string from, std::string to) {
     auto at = std::find_if(rules_.begin(), rules_.end(),
                            [&](const Rule& x) { return x.from.size() < r.from.size(); });
     rules_.insert(at, std::move(r));
-    for (auto& v : byFirstByte_) v.clear();
+    for (auto& v : byFirstByte_)
+        v.clear();
     for (size_t i = 0; i < rules_.size(); ++i)
         byFirstByte_[static_cast<unsigned char>(rules_[i].from[0])].push_back(i);
 }
@@ -132,10 +133,17 @@ std::string escapeHtml(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -145,7 +153,8 @@ std::string tidyLines(std::string_view text) {
     std::vector<std::string> lines;
     std::string cur;
     auto endLine = [&] {
-        while (!cur.empty() && cur.back() == ' ') cur.pop_back();
+        while (!cur.empty() && cur.back() == ' ')
+            cur.pop_back();
         const bool empty = cur.empty();
         if (!(empty && (lines.empty() || lines.back().empty()))) lines.push_back(cur);
         cur.clear();
@@ -160,7 +169,8 @@ std::string tidyLines(std::string_view text) {
         }
     }
     endLine();
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
     std::string out;
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k) out += '\n';

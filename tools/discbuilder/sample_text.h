@@ -26,7 +26,7 @@ private:
         std::string from;
         std::string to;
     };
-    std::vector<Rule> rules_;                 // longest from first
+    std::vector<Rule> rules_;                            // longest from first
     std::array<std::vector<size_t>, 256> byFirstByte_{}; // rule indexes, in rules_ order
 };
 
