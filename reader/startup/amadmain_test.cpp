@@ -209,3 +209,11 @@ TEST_F(Startup, ExistingLastBookFileKeepsItsContent) {
     EXPECT_EQ(state.lastbook, (dir.path() / "lastbook.rec").string());
     EXPECT_EQ(readBytes(dir.path() / "lastbook.rec"), "1234");
 }
+
+TEST_F(Startup, SettingsThatCannotBeReadGiveTheDefaultsAndStay) {
+    fs::create_directories(dir.path() / "FONT/PRINTER.CFG"); // there, but no file to read
+    const auto report = amadmainFiles(paths, state, today);
+    EXPECT_EQ(report.settings, StartupFilesReport::Settings::Unreadable);
+    EXPECT_EQ(state._printer, defaultPrinterSettings());
+    EXPECT_TRUE(fs::is_directory(dir.path() / "FONT/PRINTER.CFG"));
+}
