@@ -1,0 +1,235 @@
+#include "reader/helpers/text.h"
+#include "reader/library/fulltext.h"
+#include "reader/library/search_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace tavorin;
+using namespace tavorin::fulltext;
+using test::cp;
+
+TEST(FulltextTerm, NormalisedSplitAndModeStrings) {
+    // Surrounding and doubled blanks go, keheh and alef maksura become kaf and yeh.
+    const Query q = makeQuery(cp("  کتاب   علی  ما "), 0);
+    EXPECT_EQ(q.term, cp("كتاب علي ما"));
+    EXPECT_EQ(q.words, (std::vector<std::string>{cp("كتاب"), cp("علي"), cp("ما")}));
+    EXPECT_EQ(q.mode, 0);
+    EXPECT_EQ(q.positioning, " " + cp("كتاب") + " ");
+    EXPECT_EQ(q.highlight, cp("كتاب"));
+    EXPECT_EQ(q.needles(), (std::vector<std::string>{" " + cp("كتاب") + " ", cp(" علي "), cp(" ما ")}));
+
+    const Query one = makeQuery("ab  cd", 1);
+    EXPECT_EQ(one.positioning, "ab");
+    EXPECT_EQ(one.highlight, "ab");
+    EXPECT_EQ(one.needles(), (std::vector<std::string>{"ab", "cd"}));
+    const Query two = makeQuery("ab  cd", 2);
+    EXPECT_EQ(two.positioning, "ab cd");
+    EXPECT_EQ(two.highlight, "ab cd");
+    EXPECT_EQ(two.needles(), (std::vector<std::string>{"ab cd"}));
+    for (int v : {0, 3, -1, 99})
+        EXPECT_EQ(makeQuery("ab", v).mode, 0) << v;
+
+    const Query blank = makeQuery("   ", 1);
+    EXPECT_TRUE(blank.term.empty());
+    EXPECT_TRUE(blank.words.empty());
+    EXPECT_TRUE(blank.needles().empty());
+}
+
+TEST(FulltextMatcher, ConditionOfEachMode) {
+    struct Case {
+        const char* text;
+        const char* term;
+        int mode;
+        bool found;
+    };
+    const Case cases[] = {
+        // opening state: each word needs a blank on both sides
+        {"x ab y", "ab", 0, true},
+        {"ab y", "ab", 0, false},     // at the very start
+        {"x ab", "ab", 0, false},     // at the very end
+        {"x ab\ry", "ab", 0, false},  // beside a line break
+        {"x ab. y", "ab", 0, false},  // beside punctuation
+        {"x xaby y", "ab", 0, false}, // inside a longer word
+        {"x cd y ab z", "ab cd", 0, true},
+        {"x ab z", "ab cd", 0, false},
+        // first button: each word anywhere
+        {"xaby", "ab", 1, true},
+        {"cd....xaby", "ab cd", 1, true},
+        {"ab only", "ab cd", 1, false},
+        // second button: the phrase
+        {"x ab cd y", "ab cd", 2, true},
+        {"ab cd", "ab  cd", 2, true}, // doubled blank in the term
+        {"ab  cd", "ab cd", 2, false},
+        {"ab x cd", "ab cd", 2, false},
+        {"cd ab", "ab cd", 2, false},
+        // letters sp2 changes, in the term and in the text
+        {"x کتاب y", "كتاب", 0, true},
+        {"x كتاب y", "کتاب", 0, true},
+        {"x علی y", "علي", 0, true},
+        {"x علي y", "علی", 1, true},
+        {"قال علی کبیر", "علی کبیر", 2, true},
+        {"x كتب y", "کتاب", 1, false},
+        // case-sensitive bytes
+        {"x AB y", "ab", 1, false},
+    };
+    for (const Case& c : cases) {
+        const Query q = makeQuery(cp(c.term), c.mode);
+        EXPECT_EQ(Matcher(q).matches(cp(c.text)), c.found) << c.text << " / " << c.term << " / " << c.mode;
+    }
+    EXPECT_FALSE(Matcher(makeQuery("", 1)).matches("anything"));
+}
+
+TEST(FulltextFinder, AgreesWithAPlainFoldedSearch) {
+    // Small alphabets with the folded letters make many near misses around the vector blocks' edges.
+    const std::string alphabet = "ab \xDF\x98\xED\xEC";
+    std::mt19937 rng(7);
+    auto pick = [&](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    auto plain = [](std::string_view text, std::string_view needle, size_t from) {
+        const std::string t = sp2(text), n = sp2(needle);
+        const size_t p = t.find(n, from);
+        return p == std::string::npos ? FoldedFinder::npos : p;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = pick(rng() % 150);
+        const std::string needle = pick(1 + rng() % 6);
+        const FoldedFinder f(needle);
+        const size_t from = text.empty() ? 0 : rng() % (text.size() + 1);
+        ASSERT_EQ(f.find(text, from), plain(text, needle, from)) << round;
+    }
+    // A hit in the last bytes, after whole vector blocks.
+    std::string longText(1000, 'a');
+    longText.replace(997, 3, "b\x98\xEC");
+    EXPECT_EQ(FoldedFinder("b\xDF\xED").find(longText), 997u);
+    EXPECT_EQ(FoldedFinder("").find("abc"), FoldedFinder::npos);
+}
+
+TEST(FulltextProgress, PercentAndText) {
+    EXPECT_EQ(progressPercent(29, 100), 29); // exact, where 29 / 100 * 100 in floating point is 28.99...
+    EXPECT_EQ(progressPercent(1, 3), 33);
+    EXPECT_EQ(progressPercent(7, 7), 100);
+    EXPECT_EQ(progressPercent(9, 7), 100);
+    EXPECT_EQ(progressPercent(1, 0), 0);
+    EXPECT_EQ(progressText(12), "12 :\xCA\xDA\xCF\xC7\xCF \xCC\xE6\xC7\xC8 ");
+}
+
+namespace {
+
+class FulltextScan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::writeSearchLibrary(dir.path(), {{"B1", "Book"}},
+                                 {{"B1", "  one  ", "x ab y", ""},     // 1
+                                  {"B1", "two", "nothing here", ""},   // 2
+                                  {"B1", "three", "ab at start", ""},  // 3
+                                  {"B1", "gone", "x ab y", "", true},  // 4 deleted
+                                  {"B1", "five", "so ab too", ""},     // 5
+                                  {"B1", "six", "", ""},               // 6 empty text
+                                  {"B1", "seven", "last ab ok", ""}}); // 7
+    }
+    std::vector<Hit> run(const Query& q, ScanOptions opt = {}, int cancelAfter = -1,
+                         ScanSummary* sum = nullptr) {
+        Catalogue c = Catalogue::open(PathResolver(dir.path()));
+        std::vector<Hit> hits;
+        ScanHooks hooks;
+        hooks.found = [&](const Hit& h) { hits.push_back(h); };
+        hooks.cancelled = [&] { return cancelAfter >= 0 && static_cast<int>(hits.size()) >= cancelAfter; };
+        hooks.pollInterval = std::chrono::milliseconds(0);
+        const ScanSummary s = scan(c.chapters(), q, hooks, opt);
+        EXPECT_EQ(c.chapters().recno(), c.chapters().recordCount() + 1); // left at the end position
+        EXPECT_EQ(s.count, static_cast<int>(hits.size()));
+        if (sum) *sum = s;
+        return hits;
+    }
+    test::TempDir dir;
+};
+
+std::vector<uint32_t> recnos(const std::vector<Hit>& hits) {
+    std::vector<uint32_t> r;
+    for (const Hit& h : hits)
+        r.push_back(h.recno);
+    return r;
+}
+
+} // namespace
+
+TEST_F(FulltextScan, ResultsInPhysicalOrderWithProgress) {
+    ScanSummary s;
+    const std::vector<Hit> hits = run(makeQuery("ab", 0), {}, -1, &s);
+    EXPECT_FALSE(s.cancelled);
+    ASSERT_EQ(recnos(hits), (std::vector<uint32_t>{1, 5, 7}));
+    EXPECT_EQ(hits[0].title, "one");
+    EXPECT_EQ(hits[0].percent, 14); // 1 of 7 records
+    EXPECT_EQ(hits[1].percent, 71);
+    EXPECT_EQ(hits[2].percent, 100);
+    EXPECT_EQ(hits[2].count, 3);
+    EXPECT_EQ(hits[2].text, progressText(3));
+    EXPECT_EQ(recnos(run(makeQuery("ab", 1))), (std::vector<uint32_t>{1, 3, 5, 7}));
+    EXPECT_TRUE(run(makeQuery("  ", 1)).empty());
+}
+
+TEST_F(FulltextScan, CancelKeepsTheResultsFoundSoFar) {
+    for (unsigned threads : {1u, 3u}) {
+        ScanOptions opt;
+        opt.threads = threads;
+        opt.chunkRecords = 1;
+        ScanSummary s;
+        // The flag is tested after every result: set at the second, the scan ends there.
+        EXPECT_EQ(recnos(run(makeQuery("ab", 1), opt, 2, &s)), (std::vector<uint32_t>{1, 3})) << threads;
+        EXPECT_TRUE(s.cancelled);
+        // Set before anything is found: the poll between records ends the scan with nothing.
+        EXPECT_TRUE(run(makeQuery("ab", 1), opt, 0, &s).empty());
+        EXPECT_TRUE(s.cancelled);
+    }
+}
+
+TEST(FulltextScanLarge, ParallelDeliversWhatTheSequentialScanDoes) {
+    test::TempDir dir;
+    std::mt19937 rng(11);
+    const std::vector<std::string> words = {"ab", "cd", "ef", "کتاب", "علی", "abcd", "x"};
+    std::vector<test::SearchChapter> chapters;
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        const int n = static_cast<int>(rng() % 40);
+        for (int w = 0; w < n; ++w)
+            text += words[rng() % words.size()] + (rng() % 5 ? " " : "\r");
+        chapters.push_back({"B1", "c" + std::to_string(i), text, "", rng() % 50 == 0});
+    }
+    test::writeSearchLibrary(dir.path(), {{"B1", "Book"}}, chapters);
+    Catalogue c = Catalogue::open(PathResolver(dir.path()));
+
+    auto run = [&](const Query& q, unsigned threads, int cancelAfter) {
+        std::vector<Hit> hits;
+        ScanHooks hooks;
+        hooks.found = [&](const Hit& h) { hits.push_back(h); };
+        hooks.cancelled = [&] { return cancelAfter >= 0 && static_cast<int>(hits.size()) >= cancelAfter; };
+        ScanOptions opt;
+        opt.threads = threads;
+        opt.chunkRecords = 37;
+        scan(c.chapters(), q, hooks, opt);
+        return hits;
+    };
+    for (const char* term : {"ab", "ab cd", "كتاب علي", "abcd x", "zz"}) {
+        for (int mode : {0, 1, 2}) {
+            const Query q = makeQuery(cp(term), mode);
+            const std::vector<Hit> seq = run(q, 1, -1);
+            for (int cancelAfter : {-1, 5}) {
+                const std::vector<Hit> par = run(q, 4, cancelAfter);
+                const size_t want = cancelAfter < 0 ? seq.size() : std::min<size_t>(seq.size(), 5);
+                ASSERT_EQ(par.size(), want) << term << " " << mode;
+                for (size_t i = 0; i < par.size(); ++i) {
+                    EXPECT_EQ(par[i].recno, seq[i].recno);
+                    EXPECT_EQ(par[i].title, seq[i].title);
+                    EXPECT_EQ(par[i].percent, seq[i].percent);
+                    EXPECT_EQ(par[i].text, seq[i].text);
+                }
+            }
+        }
+    }
+}
