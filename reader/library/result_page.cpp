@@ -157,13 +157,4 @@ std::string resultPageBody(BookTable& books, const ChapterTable& chapters, const
     return out;
 }
 
-std::string pageText(std::string_view htmlHeader, std::string_view body) {
-    std::string out;
-    out.reserve(htmlHeader.size() + body.size() + 16);
-    out += htmlHeader;
-    out += body;
-    out += "\r</body></html>";
-    return out;
-}
-
 } // namespace tavorin::resultpage

@@ -35,7 +35,4 @@ std::string breakLines(std::string_view html);
 std::string resultPageBody(BookTable& books, const ChapterTable& chapters, const fulltext::Query& query,
                            int optionValue, std::string_view baseDirText);
 
-// html_header, the body, a carriage return and "</body></html>".
-std::string pageText(std::string_view htmlHeader, std::string_view body);
-
 } // namespace tavorin::resultpage

@@ -94,6 +94,4 @@ TEST(ResultPageBody, BytesWithHeaderTextAndFootnotes) {
     EXPECT_EQ(resultPageBody(c.books(), c.chapters(), q, 1, base),
               "<BR> <font color=Green>Lost</font></center><BR><p align=justify><font\rcolor=red>" + A +
                   hl("ab") + "</font>\r<BR>z</p>");
-
-    EXPECT_EQ(pageText("<html>\r", "B"), "<html>\rB\r</body></html>");
 }
