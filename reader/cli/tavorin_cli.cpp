@@ -5,7 +5,10 @@
 #include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
+#include "reader/library/fulltext.h"
+#include "reader/library/result_page.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -52,6 +55,9 @@ public:
         }
         std::cout << '\n';
     }
+    // The option group's value for the search commands (--mode), 0 unless given.
+    int mode = 0;
+
     int notFound(const std::string& what) const {
         std::cerr << "tavorin-cli: " << what << '\n';
         return kNotFound;
@@ -99,12 +105,31 @@ int page(CliContext& cx, const std::vector<std::string>& args) {
     return kOk;
 }
 
+int search(CliContext& cx, const std::vector<std::string>& args) {
+    const fulltext::Query q = fulltext::makeQuery(cx.text(args[0]), cx.mode);
+    fulltext::ScanHooks hooks;
+    hooks.found = [&](const fulltext::Hit& h) { cx.line({std::to_string(h.recno), h.title}); };
+    fulltext::ScanOptions opt;
+    opt.threads = 0;
+    fulltext::scan(cx.catalogue().chapters(), q, hooks, opt);
+    return kOk;
+}
+
+int resultPage(CliContext& cx, const std::vector<std::string>& args) {
+    Catalogue& c = cx.catalogue();
+    if (!c.chapters().go(recordNumber(args[0]))) return cx.notFound("no chapter record " + args[0]);
+    const fulltext::Query q = fulltext::makeQuery(cx.text(args[1]), cx.mode);
+    cx.print(resultpage::resultPageBody(c.books(), c.chapters(), q, cx.mode, cx.paths().baseDirText()));
+    return kOk;
+}
+
 struct Command {
     const char* name;
     const char* arguments; // for the usage text
     size_t argumentCount;
     int (*run)(CliContext&, const std::vector<std::string>&);
     const char* what;
+    bool modeOption = false; // takes --mode M among its arguments
 };
 
 // New commands are one function and one row here.
@@ -113,7 +138,22 @@ const Command kCommands[] = {
     {"chapters", "CODE", 1, chapters, "chapters of a book in index order: record, title"},
     {"header", "CODE", 1, header, "the book header fragment of a book"},
     {"page", "RECNO", 1, page, "the chapter page body of a chapter record"},
+    {"search", "[--mode 0|1|2] TERM", 1, search, "full-text search in scan order: record, title", true},
+    {"result-page", "RECNO [--mode 0|1|2] TERM", 2, resultPage,
+     "the page body opening a search result writes", true},
 };
+
+// Removes "--mode M" from the arguments and returns M (0 when absent).
+int takeMode(std::vector<std::string>& args) {
+    const auto it = std::find(args.begin(), args.end(), "--mode");
+    if (it == args.end()) return 0;
+    if (it + 1 == args.end()) throw UsageError("--mode needs 0, 1 or 2");
+    const std::string& v = *(it + 1);
+    if (v != "0" && v != "1" && v != "2") throw UsageError("--mode needs 0, 1 or 2, not " + v);
+    const int mode = v[0] - '0';
+    args.erase(it, it + 2);
+    return mode;
+}
 
 void usage(std::ostream& os) {
     os << "usage: tavorin-cli [--dir DIR] [--raw] COMMAND [ARGS]\n"
@@ -146,11 +186,14 @@ int run(int argc, char** argv) {
     if (words.empty()) throw UsageError("no command given");
     for (const Command& c : kCommands) {
         if (words[0] != c.name) continue;
-        const std::vector<std::string> args(words.begin() + 1, words.end());
+        std::vector<std::string> args(words.begin() + 1, words.end());
+        int mode = 0;
+        if (c.modeOption) mode = takeMode(args);
         if (args.size() != c.argumentCount)
             throw UsageError(std::string(c.name) + " takes " +
                              (c.argumentCount ? c.arguments : "no arguments"));
         CliContext cx(dir, raw);
+        cx.mode = mode;
         return c.run(cx, args);
     }
     throw UsageError("unknown command " + words[0]);

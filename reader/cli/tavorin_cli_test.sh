@@ -7,11 +7,15 @@ out=$(mktemp -d) || exit 1
 trap 'rm -rf "$out"' EXIT
 fail=0
 
-# name | arguments (word-split) | expected exit code
+# name | arguments (word-split) | expected exit code | optional last argument, blanks kept
 check() {
     name=$1 args=$2 code=$3
     # shellcheck disable=SC2086
-    "$cli" --dir "$lib" $args >"$out/$name" 2>"$out/$name.err"
+    if [ $# -ge 4 ]; then
+        "$cli" --dir "$lib" $args "$4" >"$out/$name" 2>"$out/$name.err"
+    else
+        "$cli" --dir "$lib" $args >"$out/$name" 2>"$out/$name.err"
+    fi
     rc=$?
     if [ "$rc" != "$code" ]; then
         echo "FAIL $name: exit $rc, expected $code"; cat "$out/$name.err"; fail=1
@@ -37,6 +41,12 @@ check header-B30 "header B30" 0
 check page-2 "page 2" 0
 check page-1.raw "page 1 --raw" 0
 check page-deleted "page 3" 1
+check search-mode0 "search فصل" 0
+check search-mode1 "search --mode 1" 0 "متن  دو"
+check search-folded "search --mode 2" 0 "فصل يك"
+check result-page-2 "result-page 2 --mode 2" 0 "فصل يك"
+check result-page-deleted "result-page 3 x" 1
+check bad-mode "search --mode 3 x" 2
 check header-missing "header XX" 1
 check no-command "" 2
 check unknown "frobnicate" 2
