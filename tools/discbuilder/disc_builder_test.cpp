@@ -1,0 +1,188 @@
+#include "tools/discbuilder/disc_builder.h"
+#include "tools/discbuilder/disc_test_support.h"
+#include "tools/discbuilder/window_pictures.h"
+
+#include "reader/helpers/cp1256.h"
+#include "reader/platform/files.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace tavorin::disc {
+namespace {
+
+std::string slurp(const fs::path& p) {
+    return readWholeFile(p).value_or(std::string("<missing>"));
+}
+
+class DiscTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("disc_test_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(DiscTest, WritesEveryPartOfTheDisc) {
+    fs::path programs = dir_ / "bin";
+    fs::create_directories(programs);
+    writeWholeFile(programs / "Tavorin", "reader");
+    DiscOptions o;
+    o.out = dir_ / "disc";
+    o.nodeModules = test::nodeModules();
+    o.programs = programs;
+    const DiscReport r = buildDisc(o);
+    EXPECT_EQ(r.books, 3);
+
+    const fs::path cab = o.out / "CAB";
+    for (const char* f :
+         {"data/LibMain.dbf", "data/LibList.dbf", "data/LibList.fpt", "main.swf",
+          "title.txt",        "timer.txt",        "main.ico",         "image/main.ico",
+          "back.jpg",         "splash.gif",       "click.wav",        "main.wav",
+          "printer.wav",      "inf_xp.bmp",       "excl_xp.bmp",      "quest_xp.bmp",
+          "stop_xp.bmp",      "appwiz.ico",       "help/index.htm",   "help/aboutSoftware.htm",
+          "help/AboutUs.htm", "help/help1.htm",   "NOTEPAD2.rpt",     "DLL/ruffle/ruffle.js",
+          "Tavorin.dat"})
+        EXPECT_TRUE(fs::is_regular_file(cab / f)) << f;
+    for (const char* d : {"effect", "fish", "FONT", "html"})
+        EXPECT_TRUE(fs::is_directory(cab / d)) << d;
+    EXPECT_FALSE(fs::exists(cab / "uninstall.dat")); // not built, not shipped
+    EXPECT_FALSE(fs::exists(o.out / "setup"));
+    EXPECT_EQ(slurp(cab / "Tavorin.dat"), "reader");
+    EXPECT_EQ(slurp(cab / "timer.txt"), "3000");
+    EXPECT_EQ(slurp(cab / "title.txt"), cp1256::fromUtf8("کتابخانه ورتاسين"));
+    EXPECT_TRUE(fs::is_regular_file(o.out / "System/SYSTEM.TXT"));
+
+    // covers carry the code as stored, padding included (codebook is ten wide)
+    EXPECT_TRUE(fs::is_regular_file(cab / "images/bookimage/P01       .png"));
+    QImage cover(QString::fromStdString((cab / "images/bookimage/A01       .png").string()));
+    EXPECT_FALSE(cover.isNull());
+
+    QImage back(QString::fromStdString((cab / "back.jpg").string()));
+    EXPECT_EQ(back.size(), QSize(1024, 768));
+    QImage stop(QString::fromStdString((cab / "stop_xp.bmp").string()));
+    EXPECT_EQ(stop.size(), QSize(32, 32));
+
+    // help pages are cp1256 with the matching meta line
+    const std::string about = slurp(cab / "help/AboutUs.htm");
+    EXPECT_NE(about.find("charset=windows-1256"), std::string::npos);
+    EXPECT_NE(about.find(cp1256::fromUtf8("درباره ما")), std::string::npos);
+    EXPECT_NE(about.find("dir=\"rtl\""), std::string::npos);
+
+    // FONT.TXT pairs follow the folder's files in name order
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(o.out / "Fonts"))
+        if (e.path().filename() != "FONT.TXT") files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::string expected;
+    const std::string list = slurp(o.out / "Fonts/FONT.TXT");
+    size_t pos = 0;
+    for (const std::string& f : files) {
+        size_t end = list.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(list.substr(pos, end - pos), f);
+        pos = list.find("\r\n", end + 2) + 2; // skip the value name
+    }
+    EXPECT_EQ(pos, list.size());
+    EXPECT_GE(files.size(), 4u);
+
+    // nothing but the disc is left beside it
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_))
+        ++entries;
+    EXPECT_EQ(entries, 2);
+}
+
+TEST_F(DiscTest, AFailureLeavesTheOldDiscAndNoHalfWrittenFolder) {
+    const fs::path out = dir_ / "disc";
+    fs::create_directories(out);
+    writeWholeFile(out / "marker", "old");
+    DiscOptions o;
+    o.out = out;
+    o.nodeModules = dir_ / "no-such-folder";
+    try {
+        buildDisc(o);
+        FAIL() << "no error";
+    } catch (const DiscError& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(slurp(out / "marker"), "old");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST_F(DiscTest, ARebuildReplacesTheDiscWhole) {
+    DiscOptions o;
+    o.out = dir_ / "disc";
+    o.nodeModules = test::nodeModules();
+    buildDisc(o);
+    writeWholeFile(o.out / "stale", "x");
+    buildDisc(o);
+    EXPECT_FALSE(fs::exists(o.out / "stale"));
+    EXPECT_TRUE(fs::is_regular_file(o.out / "CAB/main.swf"));
+}
+
+// A small window: two variants, a panel, a field and hot spots, one with a hover picture.
+const layout::Background backs[] = {{"image\\back_t.jpg", 0, "عنوان"}, {"image\\back_t2.jpg", 1}};
+const layout::Item items[] = {
+    {"frame", layout::Kind::Panel, {20, 60, 200, 150}, "فهرست"},
+    {"tree", layout::Kind::Tree, {30, 100, 180, 100}},
+    {"save",
+     layout::Kind::HotSpot,
+     {240, 60, 120, 32},
+     "ذخیره",
+     "ذخیره",
+     "save1",
+     "image\\save-over.jpg",
+     layout::Glyph::Note},
+    {"only2",
+     layout::Kind::HotSpot,
+     {240, 120, 120, 32},
+     "دوم",
+     nullptr,
+     nullptr,
+     nullptr,
+     layout::Glyph::None,
+     2u},
+};
+const layout::Window window{"t", 400, 240, backs, items};
+
+TEST(WindowPictures, HotSpotsLieOverTheirPaintedButtonsAndHoversMatchTheirRects) {
+    const std::vector<Picture> pics = paintWindow(window);
+    ASSERT_EQ(pics.size(), 3u);
+    EXPECT_EQ(pics[0].readerPath, QStringLiteral("image\\back_t.jpg"));
+    EXPECT_EQ(pics[0].image.size(), QSize(400, 240));
+    EXPECT_EQ(pics[2].readerPath, QStringLiteral("image\\save-over.jpg"));
+    EXPECT_EQ(pics[2].image.size(), QSize(120, 32));
+
+    const QImage& first = pics[0].image;
+    const QImage& second = pics[1].image;
+    const QRgb paper = first.pixel(380, 220);
+    // the button is painted under its hot spot: its face differs from the paper
+    EXPECT_NE(first.pixel(245, 90), paper);
+    EXPECT_NE(first.pixel(300, 64), paper);
+    // an item of variant 1 only is on the second picture and not on the first
+    EXPECT_EQ(first.pixel(250, 125), paper);
+    EXPECT_NE(second.pixel(250, 125), paper);
+    // the hover picture is the lit button: it differs from the calm one at the same place
+    const QImage calm = first.copy(240, 60, 120, 32);
+    int differing = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 120; ++x)
+            differing += calm.pixel(x, y) != pics[2].image.pixel(x, y);
+    EXPECT_GT(differing, 120 * 32 / 2);
+}
+
+} // namespace
+} // namespace tavorin::disc

@@ -1,0 +1,30 @@
+#pragma once
+// Plain encoders for the disc's media: PCM wave sounds synthesised from notes, and GIF pictures
+// (the splash needs one with a see-through colour; the toolkit reads GIF but does not write it).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tavorin::media {
+
+// A tone: frequency (0 for a rest), length, loudness 0..1. Partials add soft overtones.
+struct Note {
+    double hz = 0;
+    double seconds = 0;
+    double loudness = 0.5;
+};
+
+// Mono 16-bit samples of the notes played one after another, each with a short attack and an
+// exponential decay, so nothing clicks.
+std::vector<int16_t> synthesise(const std::vector<Note>& notes, int sampleRate);
+
+// A RIFF/WAVE file, PCM, mono, 16 bits.
+std::vector<uint8_t> waveFile(const std::vector<int16_t>& samples, int sampleRate);
+
+// GIF89a of one frame: palette of at most 256 RGB triples (padded to a power of two), one index per
+// pixel. transparentIndex < 0: nothing see-through.
+std::vector<uint8_t> gifFile(int w, int h, const std::vector<uint8_t>& paletteRgb,
+                             const std::vector<uint8_t>& indices, int transparentIndex);
+
+} // namespace tavorin::media

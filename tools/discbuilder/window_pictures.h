@@ -1,0 +1,27 @@
+#pragma once
+// Paints the pictures a window's layout table names: every background variant (panels, fields, art
+// captions and the hot spots' buttons) and every hover picture (the item lit, at its rect's size).
+
+#include "reader/helpers/layout.h"
+
+#include <QImage>
+#include <QString>
+
+#include <span>
+#include <vector>
+
+namespace tavorin::disc {
+
+struct Picture {
+    QString readerPath; // as the table names it: "image\\back_lib.jpg"
+    QImage image;
+};
+
+std::vector<Picture> paintWindow(const layout::Window& window);
+
+// Every window table the disc builder paints (the registry lists them): the reader's windows, whose
+// pictures go below CAB\, and the installer's, whose pictures lie beside setup at the disc's top.
+std::span<const layout::Window* const> layoutRegistry();
+std::span<const layout::Window* const> installerLayoutRegistry();
+
+} // namespace tavorin::disc
