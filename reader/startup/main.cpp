@@ -14,6 +14,7 @@
 int main(int argc, char** argv) {
     // Chromium refuses to run as root inside its sandbox.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv); // the reader takes no arguments of its own
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
 
     auto* menu = new tavorin::MainMenu(window);
     if (!menu->load()) return 0;
+    QObject::connect(menu, &tavorin::MainMenu::ended, &app, [] { QCoreApplication::exit(0); });
     window.openModeless(menu);
     // Without the splash's wait (for timing runs).
     menu->initialise(!std::getenv("TAVORIN_NO_SPLASH"));

@@ -48,7 +48,8 @@ bool MainMenu::load() {
 
     QString caption = QString::fromUtf8("نيلورست");
     guard("LOAD", [&] {
-        if (const auto t = readWholeFile(app_.paths().resolve("title.txt"))) caption = toQ(alltrim(*t));
+        // Blanks, tabs and line ends around the text: a caption is one line.
+        if (const auto t = readWholeFile(app_.paths().resolve("title.txt"))) caption = toQ(*t).trimmed();
     });
     app_.setWindowTitle(caption);
 
@@ -135,9 +136,10 @@ bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
 void MainMenu::closeEvent(QCloseEvent* event) {
     if (closing_) return;
     closing_ = true;
-    keymode("EN");
+    // quit_all ends the reader without switching the keyboard back.
+    if (!quitting()) keymode("EN");
     event->accept();
-    QCoreApplication::exit(0);
+    emit ended();
 }
 
 void MainMenu::resizeEvent(QResizeEvent*) {

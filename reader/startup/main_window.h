@@ -33,6 +33,8 @@ public slots:
 signals:
     // After each command, with the action taken (for those who watch the menu, tests among them).
     void dispatched(tavorin::MenuAction action);
+    // The menu window has closed: the program ends (the entry leaves its event loop).
+    void ended();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,3 +6,4 @@ target_sources(reader_ui PRIVATE
   ${_d}/splash.cpp ${_d}/trap.cpp)
 add_executable(Tavorin ${_d}/main.cpp)
 target_link_libraries(Tavorin PRIVATE reader_ui)
+tavorin_add_qttest(main_window_test SOURCES ${_d}/main_window_test.cpp LIBS reader_ui)

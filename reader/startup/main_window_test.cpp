@@ -1,0 +1,102 @@
+#include "reader/startup/main_window.h"
+
+#include "reader/startup/app_window.h"
+#include "reader/startup/keymode.h"
+#include "reader/startup/menu_openers.h"
+#include "reader/startup/menu_player.h"
+#include "reader/startup/test_movie.h"
+#include "reader/startup/window_test_support.h"
+
+#include <QSignalSpy>
+
+using namespace tavorin;
+
+class MainMenuTest : public QObject {
+    Q_OBJECT
+    tavorin::testing::ScratchDir dir;
+    SharedState state;
+    PathResolver paths{dir.path()};
+    AppWindow* app = nullptr;
+    MainMenu* menu = nullptr;
+    std::vector<MenuAction> opened;
+
+    void startMenu(const std::string& command, const std::string& args) {
+        dir.write("main.swf", tavorin::testing::menuMovie(command, args));
+        app = new AppWindow(state, paths);
+        menu = new MainMenu(*app);
+        QVERIFY(menu->load());
+        app->openModeless(menu);
+        menu->initialise(false);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(tavorin::testing::linkRuffle(dir.path()), "the player files (node_modules) are missing");
+        for (auto a : {MenuAction::openLibrary, MenuAction::openSettings, MenuAction::openHelp})
+            menuOpeners()[a] = [this, a](AppWindow&) { opened.push_back(a); };
+    }
+
+    void aClickInTheMovieReachesTheDispatch() {
+        startMenu("persian", "3");
+        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
+        QSignalSpy dispatched(menu, &MainMenu::dispatched);
+        QVERIFY(ready.count() || ready.wait(30000));
+        QTest::qWait(100);
+        QWidget* target = menu->player()->focusProxy();
+        QVERIFY(target);
+        const QPoint centre = target->rect().center();
+        QTest::mouseMove(target, centre);
+        QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+        QVERIFY(dispatched.count() || dispatched.wait(10000));
+        QCOMPARE(dispatched.first().first().value<MenuAction>(), MenuAction::openLibrary);
+        QCOMPARE(state.booklink, std::string("idpersian = 4"));
+        QCOMPARE(opened, std::vector<MenuAction>{MenuAction::openLibrary});
+    }
+
+    void loadStepSetsTheApplicationWindow() {
+        QCOMPARE(app->windowTitle(), QString::fromUtf8("نيلورست"));
+        QCOMPARE(app->size(), QSize(1024, 768));
+        QCOMPARE(paths.searchPath(), (std::vector<std::string>{"images", "effect", "fish", "data"}));
+        QVERIFY(persianKeyboard());
+        QVERIFY(app->isVisible());
+    }
+
+    void commandsWithoutAWindow() {
+        state.help_n = "x";
+        menu->FSCommand("fscommand", "Exit"); // letter case counts: nothing
+        QVERIFY(menu->isVisible());
+        state.booklink = "stale";
+        menu->FSCommand("ababic", "0");
+        QCOMPARE(state.booklink, std::string("idarabic = 1"));
+        menu->FSCommand("fscommand", "menu1");
+        QCOMPARE(opened.back(), MenuAction::openHelp);
+        QVERIFY(QString::fromStdString(state.help_n).endsWith("aboutSoftware.htm"));
+    }
+
+    void escapeClosesTheMenuAndSwitchesTheKeyboardBack() {
+        QSignalSpy ended(menu, &MainMenu::ended);
+        QTest::keyClick(menu->player()->focusProxy(), Qt::Key_Escape);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(!persianKeyboard());
+    }
+
+    void titleFileGivesTheCaption() {
+        tavorin::testing::ScratchDir other;
+        other.write("title.txt", "  My Library \r\n");
+        other.write("main.swf", tavorin::testing::menuMovie("all", "0"));
+        SharedState s;
+        PathResolver p(other.path());
+        delete app;
+        app = new AppWindow(s, p);
+        MainMenu m(*app);
+        QVERIFY(m.load());
+        QCOMPARE(app->windowTitle(), QString("My Library"));
+    }
+
+    void cleanupTestCase() { delete app; }
+};
+
+Q_DECLARE_METATYPE(tavorin::MenuAction)
+
+TAVORIN_WINDOW_TEST_MAIN(MainMenuTest)
+#include "main_window_test.moc"
