@@ -44,7 +44,8 @@ Splash::Splash(const PathResolver& paths)
     const QColor key = QColor::fromRgb(QRgb(kSplashKeyColour));
 
     // The picture over the key colour: its transparent pixels take the key and become see-through.
-    const QImage image(pathText(paths.find("splash.gif")));
+    const auto picturePath = paths.find("splash.gif");
+    const QImage image = picturePath ? QImage(pathText(picturePath)) : QImage();
     if (!image.isNull()) {
         QPixmap composed(image.size());
         composed.fill(key);

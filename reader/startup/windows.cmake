@@ -7,3 +7,5 @@ target_sources(reader_ui PRIVATE
 add_executable(Tavorin ${_d}/main.cpp)
 target_link_libraries(Tavorin PRIVATE reader_ui)
 tavorin_add_qttest(main_window_test SOURCES ${_d}/main_window_test.cpp LIBS reader_ui)
+tavorin_add_qttest(msgbox_test SOURCES ${_d}/msgbox_test.cpp LIBS reader_ui)
+tavorin_add_qttest(splash_test SOURCES ${_d}/splash_test.cpp LIBS reader_ui)

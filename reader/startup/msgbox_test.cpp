@@ -1,0 +1,145 @@
+#include "reader/startup/msgbox.h"
+
+#include "reader/startup/app_window.h"
+#include "reader/startup/window_test_support.h"
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+using namespace tavorin;
+
+namespace {
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Opens a box with call(), lets inspect() look at it and press its keys, then clicks button `click`
+// (1-based); returns msgbox's result.
+int drive(const std::function<int()>& call, const std::function<void(MsgBoxWindow*)>& inspect, int click) {
+    bool seen = false;
+    std::function<void()> poll = [&] {
+        auto* box = qobject_cast<MsgBoxWindow*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(10, poll);
+            return;
+        }
+        seen = true;
+        inspect(box);
+        QTest::mouseClick(box->buttons().at(click - 1), Qt::LeftButton);
+    };
+    QTimer::singleShot(0, poll);
+    const int r = call();
+    return seen ? r : -1;
+}
+
+QStringList captions(MsgBoxWindow* box) {
+    QStringList out;
+    for (auto* b : box->buttons()) out << b->text();
+    return out;
+}
+} // namespace
+
+class MsgBoxTest : public QObject {
+    Q_OBJECT
+    tavorin::testing::ScratchDir dir;
+    SharedState state;
+    PathResolver paths{dir.path()};
+    AppWindow* app = nullptr;
+
+private slots:
+    void initTestCase() {
+        std::filesystem::create_directories(dir.path() / "images");
+        QImage icon(32, 32, QImage::Format_RGB32);
+        icon.fill(Qt::yellow);
+        QVERIFY(icon.save(QString::fromStdString((dir.path() / "images" / "excl_xp.bmp").string()), "BMP"));
+        app = new AppWindow(state, paths);
+        paths.setSearchPath({"images"});
+        qInfo() << "measured with" << QFontInfo(msgboxTextFont()).family() << QFontInfo(msgboxTextFont()).pointSize()
+                << "and" << QFontInfo(msgboxCaptionFont()).family() << QFontInfo(msgboxCaptionFont()).pointSize();
+    }
+
+    void noArguments() {
+        const int r = drive([] { return msgbox(); },
+                            [](MsgBoxWindow* box) {
+                                QCOMPARE(box->windowTitle(), QString(" "));
+                                QCOMPARE(box->textArea()->text(), u("كهرناد"));
+                                QCOMPARE(captions(box), QStringList{u("تائيد")});
+                                QVERIFY(!box->iconArea()->isVisible());
+                                QCOMPARE(box->layoutDirection(), Qt::RightToLeft);
+                                QVERIFY(box->isModal());
+                                QVERIFY(box->windowFlags() & Qt::WindowStaysOnTopHint);
+                                QVERIFY(!(box->windowFlags() & Qt::WindowCloseButtonHint));
+                            },
+                            1);
+        QCOMPARE(r, 1);
+    }
+
+    void yesNoWithExclamationAndSecondDefault() {
+        for (int click : {1, 2}) {
+            const int r = drive([] { return msgbox(u("پرسش"), 308, u("عنوان")); },
+                                [](MsgBoxWindow* box) {
+                                    QCOMPARE(box->windowTitle(), u("عنوان"));
+                                    QCOMPARE(captions(box), (QStringList{u("بلي"), u("خير")}));
+                                    QVERIFY(box->iconArea()->isVisible());
+                                    QVERIFY(box->iconArea()->pixmap().size() == QSize(32, 32));
+                                    QTRY_COMPARE(QApplication::focusWidget(), box->buttons()[1]);
+                                    // Escape does not close the box.
+                                    QTest::keyClick(box, Qt::Key_Escape);
+                                    QVERIFY(box->isVisible());
+                                },
+                                click);
+            QCOMPARE(r, click == 1 ? 6 : 7);
+        }
+    }
+
+    void buttonCodesFollowTheirPlaceInTheSet() {
+        QCOMPARE(drive([] { return msgbox(u("x"), 2); },
+                       [](MsgBoxWindow* box) {
+                           QCOMPARE(captions(box), (QStringList{u("خروج"), u("دوباره"), u("انصراف")}));
+                       },
+                       3),
+                 5);
+        QCOMPARE(drive([] { return msgbox(u("x"), 1); }, [](MsgBoxWindow*) {}, 2), 2);
+        QCOMPARE(drive([] { return msgbox(u("x"), 4, QString(), "Go", "Stay"); },
+                       [](MsgBoxWindow* box) { QCOMPARE(captions(box), (QStringList{"Go", "Stay"})); }, 2),
+                 7);
+        // 512 with one button: the only button is the default.
+        QCOMPARE(drive([] { return msgbox(u("x"), 512); },
+                       [](MsgBoxWindow* box) { QTRY_COMPARE(QApplication::focusWidget(), box->buttons()[0]); }, 1),
+                 1);
+    }
+
+    void captionInTheTypesPlace() {
+        QCOMPARE(drive([] { return msgbox(u("متن"), u("عنوان")); },
+                       [](MsgBoxWindow* box) {
+                           QCOMPARE(box->windowTitle(), u("عنوان"));
+                           QCOMPARE(box->buttons().size(), size_t(1));
+                       },
+                       1),
+                 1);
+    }
+
+    void invalidTypes() {
+        for (int type : {6, 100, -1})
+            drive([type] { return msgbox(u("x"), type, u("c")); },
+                  [](MsgBoxWindow* box) {
+                      QCOMPARE(box->windowTitle(), u("اشكال"));
+                      QCOMPARE(box->textArea()->text(), u("شركت كهرناد"));
+                      QCOMPARE(captions(box), QStringList{u("تائيد")});
+                  },
+                  1);
+    }
+
+    void heightFollowsTheLines() {
+        int one = 0, three = 0, lineHeight = QFontMetrics(msgboxTextFont()).height();
+        drive([] { return msgbox(u("a")); }, [&](MsgBoxWindow* box) { one = box->height(); }, 1);
+        drive([] { return msgbox(u("a\r\n\r\nb\r\n")); }, [&](MsgBoxWindow* box) { three = box->height(); }, 1);
+        QCOMPARE(three - one, 2 * lineHeight);
+    }
+
+    void cleanupTestCase() { delete app; }
+};
+
+TAVORIN_WINDOW_TEST_MAIN(MsgBoxTest)
+#include "msgbox_test.moc"
