@@ -1,9 +1,11 @@
 #pragma once
-// Switching the display's resolution through the system (XRandR on Linux, the display settings on
-// Windows). False when the system would not take the mode; the display is then left as it is.
+// The system's display modes for ChangeRes: XRandR on Linux (the xrandr tool), the display settings
+// on Windows. A mode the display cannot take leaves it as it is.
+
+#include "reader/startup/display.h"
 
 namespace tavorin {
 
-bool setDisplayMode(int width, int height);
+DisplayModes& systemDisplayModes();
 
 } // namespace tavorin

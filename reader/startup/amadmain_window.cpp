@@ -1,8 +1,8 @@
 #include "reader/startup/amadmain_window.h"
 
+#include "reader/platform/display_mode.h"
 #include "reader/startup/amadmain.h"
 #include "reader/startup/app_window.h"
-#include "reader/startup/display_mode.h"
 #include "reader/startup/keymode.h"
 #include "reader/startup/menu_player.h"
 #include "reader/startup/msgbox.h"
@@ -34,7 +34,7 @@ bool screenTest() {
     box.setDefaultButton(QMessageBox::Yes);
     box.setLayoutDirection(Qt::RightToLeft);
     if (box.exec() != QMessageBox::Yes) return false;
-    ChangeRes(1024, 768);
+    ChangeRes(systemDisplayModes(), 1024, 768);
     return true;
 }
 } // namespace

@@ -38,7 +38,9 @@ protected:
     }
 };
 
-int codeOf(std::exception_ptr e) { return classify(e).code; }
+int codeOf(std::exception_ptr e) {
+    return classify(e).code;
+}
 
 TEST_F(GuardTest, FailuresMapOntoTheTrapCodes) {
     using std::filesystem::filesystem_error;
@@ -52,7 +54,8 @@ TEST_F(GuardTest, FailuresMapOntoTheTrapCodes) {
     EXPECT_EQ(codeOf(fs(std::errc::permission_denied)), 1002);
     EXPECT_EQ(codeOf(fs(std::errc::device_or_resource_busy)), 3);
     EXPECT_EQ(codeOf(fs(std::errc::no_such_file_or_directory)), 1);
-    EXPECT_EQ(codeOf(std::make_exception_ptr(std::system_error(std::make_error_code(std::errc::no_space_on_device)))),
+    EXPECT_EQ(codeOf(std::make_exception_ptr(
+                  std::system_error(std::make_error_code(std::errc::no_space_on_device)))),
               29);
     EXPECT_EQ(codeOf(std::make_exception_ptr(std::runtime_error("x"))), kOtherError);
     EXPECT_EQ(codeOf(std::make_exception_ptr(42)), kOtherError);
@@ -87,7 +90,8 @@ TEST_F(GuardTest, RetryRunsTheStepAgainUntilItSucceeds) {
 TEST_F(GuardTest, TheRealTrapCoreBoundsAStepThatAlwaysFailsWith1707) {
     setTrapHandler([](const CaughtError& e, std::string_view, int, RetryPolicy& retries) {
         SharedState state;
-        return retries.decide(trapAction(e.code), true, state) == TrapThen::retry ? TrapNext::Retry : TrapNext::GoOn;
+        return retries.decide(trapAction(e.code), true, state) == TrapThen::retry ? TrapNext::Retry
+                                                                                  : TrapNext::GoOn;
     });
     int runs = 0;
     EXPECT_FALSE(guard("OPEN", [&] {

@@ -1,20 +1,25 @@
 #pragma once
-// `keymode`: "FA" switches the reader's own text boxes to the Persian layout, "EN" back to the keys as
-// they are (compared without regard to letter case; other texts change nothing).
+// `keymode` of the windows: "FA" switches the keyboard to Persian, "EN" back to English (any letter
+// case; other texts change nothing; an argument that is not a text returns false).
+//
+// On Linux the reader's own text boxes (QLineEdit, QTextEdit, QPlainTextEdit) apply the Persian
+// standard layout (ISIRI 9147) to the keys of a US keyboard while Persian is active; on Windows the
+// system's Persian layout is loaded and activated.
 
-#include <QVariant>
-#include <string_view>
+#include "reader/helpers/arg.h"
+
+#include <QString>
+
+class QKeyEvent;
 
 namespace tavorin {
 
-bool keymode(std::string_view mode);
-inline bool keymode(const char* mode) {
-    return keymode(std::string_view(mode));
-}
-// False, doing nothing, when the argument is not a text.
-bool keymode(const QVariant& mode);
+bool keymode(const Arg& request);
 
 // True while the Persian layout is active.
 bool persianKeyboard();
+
+// The text a key press types in a text box while Persian is active (the event's own text otherwise).
+QString persianText(const QKeyEvent& event);
 
 } // namespace tavorin

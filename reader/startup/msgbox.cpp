@@ -25,9 +25,13 @@ private:
     QFontMetrics text_, caption_;
 };
 
-QRect toRect(const layout::Rect& r) { return QRect(r.x, r.y, r.w, r.h); }
+QRect toRect(const layout::Rect& r) {
+    return QRect(r.x, r.y, r.w, r.h);
+}
 
-Arg arg(const QString& s) { return s.isEmpty() ? Arg() : Arg(fromQ(s)); }
+Arg arg(const QString& s) {
+    return s.isEmpty() ? Arg() : Arg(fromQ(s));
+}
 
 QPixmap picture(const std::string& name) {
     if (name.empty()) return {};
@@ -65,7 +69,8 @@ MsgBoxWindow::MsgBoxWindow(const MsgBox& box)
     text_ = new QLabel(this);
     text_->setObjectName("text");
     QStringList lines;
-    for (const auto& line : box.lines) lines << toQ(line);
+    for (const auto& line : box.lines)
+        lines << toQ(line);
     text_->setText(lines.join('\n'));
     text_->setTextFormat(Qt::PlainText);
     text_->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -100,7 +105,9 @@ MsgBoxWindow::MsgBoxWindow(const MsgBox& box)
 
 void MsgBoxWindow::reject() {}
 
-void MsgBoxWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+void MsgBoxWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
 void MsgBoxWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -114,8 +121,8 @@ int msgbox(const std::vector<Arg>& args) {
     return window.exec();
 }
 
-int msgbox(const QString& text, int type, const QString& caption, const QString& button1, const QString& button2,
-           const QString& button3) {
+int msgbox(const QString& text, int type, const QString& caption, const QString& button1,
+           const QString& button2, const QString& button3) {
     return msgbox({arg(text), Arg(type), arg(caption), arg(button1), arg(button2), arg(button3)});
 }
 

@@ -12,7 +12,9 @@
 using namespace tavorin;
 
 namespace {
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // Opens a box with call(), lets inspect() look at it and press its keys, then clicks button `click`
 // (1-based); returns msgbox's result.
@@ -35,7 +37,8 @@ int drive(const std::function<int()>& call, const std::function<void(MsgBoxWindo
 
 QStringList captions(MsgBoxWindow* box) {
     QStringList out;
-    for (auto* b : box->buttons()) out << b->text();
+    for (auto* b : box->buttons())
+        out << b->text();
     return out;
 }
 } // namespace
@@ -55,8 +58,9 @@ private slots:
         QVERIFY(icon.save(QString::fromStdString((dir.path() / "images" / "excl_xp.bmp").string()), "BMP"));
         app = new AppWindow(state, paths);
         paths.setSearchPath({"images"});
-        qInfo() << "measured with" << QFontInfo(msgboxTextFont()).family() << QFontInfo(msgboxTextFont()).pointSize()
-                << "and" << QFontInfo(msgboxCaptionFont()).family() << QFontInfo(msgboxCaptionFont()).pointSize();
+        qInfo() << "measured with" << QFontInfo(msgboxTextFont()).family()
+                << QFontInfo(msgboxTextFont()).pointSize() << "and" << QFontInfo(msgboxCaptionFont()).family()
+                << QFontInfo(msgboxCaptionFont()).pointSize();
     }
 
     void noArguments() {
@@ -102,12 +106,16 @@ private slots:
                  5);
         QCOMPARE(drive([] { return msgbox(u("x"), 1); }, [](MsgBoxWindow*) {}, 2), 2);
         QCOMPARE(drive([] { return msgbox(u("x"), 4, QString(), "Go", "Stay"); },
-                       [](MsgBoxWindow* box) { QCOMPARE(captions(box), (QStringList{"Go", "Stay"})); }, 2),
+                       [](MsgBoxWindow* box) {
+                           QCOMPARE(captions(box), (QStringList{"Go", "Stay"}));
+                       },
+                       2),
                  7);
         // 512 with one button: the only button is the default.
-        QCOMPARE(drive([] { return msgbox(u("x"), 512); },
-                       [](MsgBoxWindow* box) { QTRY_COMPARE(QApplication::focusWidget(), box->buttons()[0]); }, 1),
-                 1);
+        QCOMPARE(
+            drive([] { return msgbox(u("x"), 512); },
+                  [](MsgBoxWindow* box) { QTRY_COMPARE(QApplication::focusWidget(), box->buttons()[0]); }, 1),
+            1);
     }
 
     void captionInTheTypesPlace() {
@@ -134,7 +142,8 @@ private slots:
     void heightFollowsTheLines() {
         int one = 0, three = 0, lineHeight = QFontMetrics(msgboxTextFont()).height();
         drive([] { return msgbox(u("a")); }, [&](MsgBoxWindow* box) { one = box->height(); }, 1);
-        drive([] { return msgbox(u("a\r\n\r\nb\r\n")); }, [&](MsgBoxWindow* box) { three = box->height(); }, 1);
+        drive([] { return msgbox(u("a\r\n\r\nb\r\n")); }, [&](MsgBoxWindow* box) { three = box->height(); },
+              1);
         QCOMPARE(three - one, 2 * lineHeight);
     }
 

@@ -18,7 +18,8 @@ class SplashTest : public QObject {
         QImage img(60, 40, QImage::Format_RGB32);
         img.fill(QColor::fromRgb(QRgb(kSplashKeyColour)));
         for (int y = 10; y < 30; ++y)
-            for (int x = 10; x < 50; ++x) img.setPixel(x, y, qRgb(0, 64, 128));
+            for (int x = 10; x < 50; ++x)
+                img.setPixel(x, y, qRgb(0, 64, 128));
         img.save(QString::fromStdString((dir.path() / "splash.gif").string()), "PNG");
     }
 
@@ -76,7 +77,8 @@ private slots:
             QCOMPARE(s.interval(), 0);
             s.show();
             QVERIFY(QTest::qWaitForWindowExposed(&s));
-            for (int other : {int(Qt::Key_A), int(Qt::Key_Space), int(Qt::Key_F1)}) QTest::keyClick(&s, Qt::Key(other));
+            for (int other : {int(Qt::Key_A), int(Qt::Key_Space), int(Qt::Key_F1)})
+                QTest::keyClick(&s, Qt::Key(other));
             QTest::qWait(50);
             QVERIFY(!s.isClosed());
             QTest::keyClick(&s, Qt::Key(closer));

@@ -38,12 +38,17 @@ private:
 
 inline int signedBits(std::int32_t v) {
     int n = 1;
-    while (v >= (1 << (n - 1)) || v < -(1 << (n - 1))) ++n;
+    while (v >= (1 << (n - 1)) || v < -(1 << (n - 1)))
+        ++n;
     return n;
 }
 
-inline std::string le16(unsigned v) { return {char(v & 0xFF), char((v >> 8) & 0xFF)}; }
-inline std::string le32(unsigned v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+inline std::string le16(unsigned v) {
+    return {char(v & 0xFF), char((v >> 8) & 0xFF)};
+}
+inline std::string le32(unsigned v) {
+    return le16(v & 0xFFFF) + le16(v >> 16);
+}
 
 inline std::string swfTag(unsigned code, const std::string& body) {
     if (body.size() < 0x3F) return le16((code << 6) | unsigned(body.size())) + body;
@@ -54,17 +59,19 @@ inline std::string swfRect(int x0, int x1, int y0, int y1) {
     SwfBits b;
     const int n = std::max({signedBits(x0), signedBits(x1), signedBits(y0), signedBits(y1)});
     b.u(unsigned(n), 5);
-    for (int v : {x0, x1, y0, y1}) b.s(v, n);
+    for (int v : {x0, x1, y0, y1})
+        b.s(v, n);
     return b.done();
 }
 
 // A movie of w x h pixels: a button over all of it that sends fscommand(command, args) on release.
 inline std::string menuMovie(const std::string& command, const std::string& args, int w = 400, int h = 300) {
     const int tw = 20 * w, th = 20 * h;
-    std::string tags = swfTag(69, le32(0));          // FileAttributes
+    std::string tags = swfTag(69, le32(0));            // FileAttributes
     tags += swfTag(9, std::string("\x20\x40\x80", 3)); // background
     // DefineShape 1: a filled rectangle.
-    std::string shape = le16(1) + swfRect(0, tw, 0, th) + std::string("\x01\x00\x80\x00\x00", 5) + '\0' + '\x10';
+    std::string shape =
+        le16(1) + swfRect(0, tw, 0, th) + std::string("\x01\x00\x80\x00\x00", 5) + '\0' + '\x10';
     SwfBits p;
     p.u(0, 1), p.u(0, 1), p.u(0, 1), p.u(1, 1), p.u(0, 1), p.u(1, 1); // style change: fill1, move to 0,0
     p.u(1, 5), p.s(0, 1), p.s(0, 1);
@@ -76,7 +83,8 @@ inline std::string menuMovie(const std::string& command, const std::string& args
     p.u(0, 1), p.u(0, 5);
     tags += swfTag(2, shape + p.done());
     // DefineButton2 2 over shape 1, GetURL "FSCommand:command" with target args on OverDownToOverUp.
-    std::string record = std::string("\x0F", 1) + le16(1) + le16(1) + std::string("\x00\x00", 2); // matrix, cxform
+    std::string record =
+        std::string("\x0F", 1) + le16(1) + le16(1) + std::string("\x00\x00", 2); // matrix, cxform
     std::string chars = record + '\0';
     std::string payload = "FSCommand:" + command + '\0' + args + '\0';
     std::string actions = std::string("\x83", 1) + le16(unsigned(payload.size())) + payload + '\0';

@@ -25,12 +25,12 @@ inline bool linkRuffle(const std::filesystem::path& installDir) {
 
 } // namespace tavorin::testing
 
-#define TAVORIN_WINDOW_TEST_MAIN(TestClass)                                                                 \
-    int main(int argc, char** argv) {                                                                       \
-        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                   \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                        \
-        QApplication app(argc, argv);                                                                       \
-        QApplication::setQuitOnLastWindowClosed(false);                                                     \
-        TestClass tc;                                                                                       \
-        return QTest::qExec(&tc, argc, argv);                                                               \
+#define TAVORIN_WINDOW_TEST_MAIN(TestClass)                                                                  \
+    int main(int argc, char** argv) {                                                                        \
+        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                     \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
+        QApplication app(argc, argv);                                                                        \
+        QApplication::setQuitOnLastWindowClosed(false);                                                      \
+        TestClass tc;                                                                                        \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

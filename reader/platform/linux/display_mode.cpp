@@ -11,13 +11,17 @@ extern char** environ;
 
 namespace tavorin {
 
-bool setDisplayMode(int width, int height) {
-    // xrandr -s takes the size of the default screen's output; a size it does not offer changes nothing.
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+namespace {
+std::uint32_t field(const DevMode& r, size_t offset) {
+    return std::uint32_t(r[offset]) | std::uint32_t(r[offset + 1]) << 8 | std::uint32_t(r[offset + 2]) << 16 |
+           std::uint32_t(r[offset + 3]) << 24;
+}
+
+// Runs xrandr with fixed arguments (no shell) and waits for it.
+bool runXrandr(std::string size) {
     char prog[] = "xrandr";
     char flag[] = "-s";
-    std::string arg = size;
-    char* argv[] = {prog, flag, arg.data(), nullptr};
+    char* argv[] = {prog, flag, size.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -30,6 +34,23 @@ bool setDisplayMode(int width, int height) {
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// XRandR needs no record of the current mode: the list holds one entry, and a change takes the
+// width and height out of the record. "xrandr -s" refuses a size the screen does not offer.
+class Xrandr : public DisplayModes {
+public:
+    bool enumerate(int index, DevMode&) override { return index == 0; }
+    void change(const DevMode& record, int) override {
+        runXrandr(std::to_string(field(record, kDevModeWidthOffset)) + "x" +
+                  std::to_string(field(record, kDevModeHeightOffset)));
+    }
+};
+} // namespace
+
+DisplayModes& systemDisplayModes() {
+    static Xrandr modes;
+    return modes;
 }
 
 } // namespace tavorin

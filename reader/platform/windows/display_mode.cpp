@@ -5,17 +5,31 @@
 
 namespace tavorin {
 
-bool setDisplayMode(int width, int height) {
-    // The last mode the display reports, with the width and height put in.
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = sizeof mode;
-    for (DWORD i = 0; EnumDisplaySettingsA(nullptr, i, &mode); ++i) {
+namespace {
+static_assert(sizeof(DEVMODEA) >= kDevModeSize);
+
+class Win32Modes : public DisplayModes {
+public:
+    bool enumerate(int index, DevMode& record) override {
+        DEVMODEA mode;
+        std::memcpy(&mode, record.data(), kDevModeSize);
+        mode.dmSize = kDevModeSize;
+        if (!EnumDisplaySettingsA(nullptr, DWORD(index), &mode)) return false;
+        std::memcpy(record.data(), &mode, kDevModeSize);
+        return true;
     }
-    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
-    mode.dmPelsWidth = DWORD(width);
-    mode.dmPelsHeight = DWORD(height);
-    return ChangeDisplaySettingsA(&mode, CDS_UPDATEREGISTRY) == DISP_CHANGE_SUCCESSFUL;
+    void change(const DevMode& record, int flags) override {
+        DEVMODEA mode;
+        std::memset(&mode, 0, sizeof mode);
+        std::memcpy(&mode, record.data(), kDevModeSize);
+        ChangeDisplaySettingsA(&mode, DWORD(flags));
+    }
+};
+} // namespace
+
+DisplayModes& systemDisplayModes() {
+    static Win32Modes modes;
+    return modes;
 }
 
 } // namespace tavorin
