@@ -3,6 +3,7 @@
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
 #include "reader/library/dbf.h"
+#include "reader/library/test_support.h"
 #include "tools/discbuilder/sample_latex.h"
 #include "tools/discbuilder/sample_text.h"
 
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <random>
 
 namespace fs = std::filesystem;
 using namespace tavorin;
@@ -25,22 +25,7 @@ fs::path sourceDir() {
     return s ? fs::path(s) : fs::current_path();
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("tavorin-sample-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using test::TempDir;
 
 void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());

@@ -41,6 +41,9 @@ struct Encoded {
 };
 Encoded encodeCp1256(std::string_view utf8);
 
+// Decodes the UTF-8 sequence at s[i] and moves i past it; a broken sequence gives U+FFFD and one byte.
+char32_t nextCodePoint(std::string_view s, size_t& i);
+
 // "U+06E1" for messages.
 std::string codePointName(char32_t c);
 

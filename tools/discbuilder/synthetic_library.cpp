@@ -1,20 +1,457 @@
 #include "tools/discbuilder/synthetic_library.h"
 
+#include "reader/helpers/cp1256.h"
+#include "reader/library/dbf.h"
 #include "tools/discbuilder/sample_catalogue.h"
+#include "tools/discbuilder/sample_tables.h"
+#include "tools/discbuilder/sample_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
 
 namespace tavorin::disc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Letters that make words; vowel marks and Quranic signs inside a word are skipped, anything else
+// ends the word. A zero-width non-joiner stays inside a word.
+bool isWordLetter(char32_t c) {
+    return (c >= 0x0621 && c <= 0x063A) || (c >= 0x0641 && c <= 0x064A) || c == 0x067E || c == 0x0686 ||
+           c == 0x0698 || c == 0x06A9 || c == 0x06AF || c == 0x06CC || c == 0x06C0;
+}
+bool isInWordMark(char32_t c) {
+    return (c >= 0x064B && c <= 0x065F) || c == 0x0670 || (c >= 0x06D6 && c <= 0x06ED);
+}
+
+char32_t persianForm(char32_t c) {
+    switch (c) {
+    case 0x06CC: // Persian yeh
+    case 0x0649: // alef maksura
+        return 0x064A;
+    case 0x06A9: // keheh
+        return 0x0643;
+    default:
+        return c;
+    }
+}
+
+// Words of a text, in cp1256.
+template <typename Fn> void forEachWord(std::string_view utf8, bool persian, Fn&& fn) {
+    std::u32string word;
+    auto end = [&] {
+        while (!word.empty() && word.back() == 0x200C)
+            word.pop_back();
+        if (word.size() >= 2) fn(cp1256::fromUnicode(word));
+        word.clear();
+    };
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const char32_t c = nextCodePoint(utf8, i);
+        if (isWordLetter(c)) {
+            word += persian ? persianForm(c) : c;
+        } else if (c == 0x200C && !word.empty()) {
+            word += c;
+        } else if (!isInWordMark(c)) {
+            end();
+        }
+    }
+    end();
+}
+
+void sortByWeight(std::vector<std::string>& words, std::vector<double>& weights) {
+    std::vector<size_t> idx(words.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](size_t a, size_t b) {
+        return weights[a] != weights[b] ? weights[a] > weights[b] : words[a] < words[b];
+    });
+    std::vector<std::string> w;
+    std::vector<double> g;
+    for (size_t k : idx) {
+        w.push_back(std::move(words[k]));
+        g.push_back(weights[k]);
+    }
+    words = std::move(w);
+    weights = std::move(g);
+}
+
+void countWords(const std::vector<std::string>& texts, bool persian, std::vector<std::string>& words,
+                std::vector<double>& weights, std::unordered_map<std::string, size_t>& at) {
+    for (const auto& t : texts)
+        forEachWord(t, persian, [&](std::string w) {
+            auto [it, fresh] = at.emplace(w, words.size());
+            if (fresh) {
+                words.push_back(std::move(w));
+                weights.push_back(0);
+            }
+            weights[it->second] += 1;
+        });
+}
+
+// A small fast generator (xoshiro256**), seeded through splitmix64: the same seed gives the same
+// library on every machine.
+class Rng {
+public:
+    explicit Rng(uint64_t seed) {
+        for (auto& s : s_) {
+            seed += 0x9E3779B97F4A7C15ull;
+            uint64_t z = seed;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            s = z ^ (z >> 31);
+        }
+    }
+    uint64_t next() {
+        const uint64_t result = rotl(s_[1] * 5, 7) * 9;
+        const uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = rotl(s_[3], 45);
+        return result;
+    }
+    // Uniform in [0, n).
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(((next() >> 32) * n) >> 32); }
+    // Uniform in (0, 1].
+    double unit() { return (static_cast<double>(next() >> 11) + 1.0) * 0x1.0p-53; }
+
+private:
+    static uint64_t rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    uint64_t s_[4];
+};
+
+// Walker's alias table: one draw and one comparison per word.
+class AliasTable {
+public:
+    explicit AliasTable(const std::vector<double>& weights) {
+        const size_t n = weights.size();
+        threshold_.assign(n, 0xFFFFFFFFu);
+        alias_.resize(n);
+        std::iota(alias_.begin(), alias_.end(), 0u);
+        const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
+        std::vector<double> p(n);
+        std::vector<uint32_t> small, large;
+        for (size_t i = 0; i < n; ++i) {
+            p[i] = weights[i] * static_cast<double>(n) / total;
+            (p[i] < 1.0 ? small : large).push_back(static_cast<uint32_t>(i));
+        }
+        while (!small.empty() && !large.empty()) {
+            const uint32_t s = small.back(), l = large.back();
+            small.pop_back();
+            threshold_[s] = static_cast<uint32_t>(p[s] * 4294967295.0);
+            alias_[s] = l;
+            p[l] -= 1.0 - p[s];
+            if (p[l] < 1.0) {
+                large.pop_back();
+                small.push_back(l);
+            }
+        }
+    }
+    uint32_t draw(Rng& r) const {
+        const uint64_t x = r.next();
+        const auto i = static_cast<uint32_t>(((x >> 32) * threshold_.size()) >> 32);
+        return static_cast<uint32_t>(x) <= threshold_[i] ? i : alias_[i];
+    }
+
+private:
+    std::vector<uint32_t> threshold_;
+    std::vector<uint32_t> alias_;
+};
+
+// A language's words packed into one buffer, each followed by a blank, for quick copying.
+struct WordSet {
+    std::string bytes;
+    std::vector<uint32_t> start;
+    std::vector<uint8_t> length;
+    AliasTable alias;
+    size_t common = 0; // how many of the first words are common enough for titles
+
+    WordSet(const std::vector<std::string>& words, const std::vector<double>& weights) : alias(weights) {
+        for (const auto& w : words) {
+            start.push_back(static_cast<uint32_t>(bytes.size()));
+            length.push_back(static_cast<uint8_t>(std::min<size_t>(w.size(), 255)));
+            bytes.append(w, 0, 255);
+        }
+        common = std::min<size_t>(words.size(), 400);
+    }
+    std::string_view word(uint32_t i) const { return std::string_view(bytes).substr(start[i], length[i]); }
+};
+
+struct Marker {
+    const char* utf8;
+    uint32_t count; // chapters holding it (fewer when the library is smaller)
+};
+// Letter pairs no Persian or Arabic word holds, so that each marker's count is exact.
+constexpr Marker kMarkers[] = {
+    {"ژخژخ", 1}, {"ظثظث", 10}, {"غضغض", 100}, {"ثژثژ", 1000}, {"ضغضغ ژظژظ", 10},
+};
+
+// Chapter text of about `target` bytes: sentences of words with commas and stops, lines ending in CR.
+void fillText(std::string& out, size_t target, const WordSet& w, bool persian, Rng& r) {
+    out.clear();
+    uint32_t sentence = 6 + r.below(14), line = 30 + r.below(90);
+    while (out.size() < target) {
+        const std::string_view word = w.word(w.alias.draw(r));
+        out.append(word);
+        if (--sentence == 0) {
+            out += persian && r.below(10) == 0 ? '\xBF' : '.'; // Arabic question mark or full stop
+            sentence = 6 + r.below(14);
+        } else if (r.below(100) < 7) {
+            out += '\xA1'; // Arabic comma
+        }
+        if (--line == 0) {
+            out += '\r';
+            line = 30 + r.below(90);
+        } else {
+            out += ' ';
+        }
+    }
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\r'))
+        out.pop_back();
+}
+
+// Puts the marker after a blank near the middle of the text: it then has a blank on both sides.
+void plant(std::string& text, const std::string& marker) {
+    size_t at = text.find(' ', text.size() / 2);
+    if (at == std::string::npos) at = text.rfind(' ');
+    if (at == std::string::npos) {
+        text = marker + " " + text; // a one-word text: the marker leads, followed by a blank
+        return;
+    }
+    text.insert(at + 1, marker + " ");
+}
+
+std::string title(const WordSet& w, Rng& r, const std::string& head, size_t width, int words) {
+    std::string t = head;
+    for (int k = 0; k < words; ++k) {
+        const std::string_view word = w.word(r.below(static_cast<uint32_t>(std::max<size_t>(w.common, 1))));
+        if (t.size() + 1 + word.size() > width) break;
+        t += ' ';
+        t += word;
+    }
+    // Titles hold the letter forms the search matches (an Arabic word's alef maksura becomes yeh).
+    std::replace(t.begin(), t.end(), '\xEC', '\xED');
+    return t;
+}
+
+// Chapters per book: one very big book, a few big ones, the rest spread Zipf-like, at least one each.
+std::vector<int> chaptersPerBook(int books, int chapters, Rng& r) {
+    std::vector<int> n(books, 1);
+    int left = chapters - books;
+    if (books > 1 && left > 0) {
+        const int big = std::min(left / 2, std::max(2500, chapters / 80));
+        n[books / 3] += big;
+        left -= big;
+        for (int k = 0; k < 5 && left > 0 && books > 6; ++k) {
+            const int more = std::min(left, 300 + static_cast<int>(r.below(600)));
+            n[(books / 3 + 1 + k * (books / 7)) % books] += more;
+            left -= more;
+        }
+    }
+    std::vector<double> w(books);
+    for (int i = 0; i < books; ++i)
+        w[i] = 1.0 / std::pow(1.0 + r.below(static_cast<uint32_t>(books)), 0.9);
+    const double total = std::accumulate(w.begin(), w.end(), 0.0);
+    int given = 0;
+    for (int i = 0; i < books && left > 0; ++i) {
+        const int more = static_cast<int>(std::floor(left * w[i] / total));
+        n[i] += more;
+        given += more;
+    }
+    for (int i = 0; given < left; i = (i + 1) % books, ++given)
+        ++n[i];
+    if (books == 1) n[0] = chapters;
+    return n;
+}
+
+// Chapter lengths: a heavy (Pareto) tail of very long chapters over many short ones, scaled so that
+// they add up to about `bytes`.
+std::vector<size_t> chapterLengths(int chapters, uint64_t bytes, Rng& r) {
+    constexpr size_t kShortest = 64;
+    std::vector<double> x(chapters);
+    for (auto& v : x)
+        v = std::min(2000.0, std::pow(r.unit(), -1.0 / 1.3));
+    const double total = std::accumulate(x.begin(), x.end(), 0.0);
+    const double room =
+        bytes > kShortest * chapters ? static_cast<double>(bytes - kShortest * chapters) : 0.0;
+    std::vector<size_t> len(chapters);
+    for (int i = 0; i < chapters; ++i)
+        len[i] = kShortest + static_cast<size_t>(room * x[i] / total);
+    return len;
+}
+
+} // namespace
+
+Vocabulary vocabularyFrom(const std::vector<std::string>& persianTexts,
+                          const std::vector<std::string>& arabicTexts, const std::string& dictionary,
+                          double tailShare) {
+    Vocabulary v;
+    std::unordered_map<std::string, size_t> persianAt, arabicAt;
+    countWords(persianTexts, true, v.persianWords, v.persianWeights, persianAt);
+    countWords(arabicTexts, false, v.arabicWords, v.arabicWeights, arabicAt);
+    sortByWeight(v.persianWords, v.persianWeights);
+    sortByWeight(v.arabicWords, v.arabicWeights);
+
+    std::vector<std::string> tail;
+    size_t a = 0;
+    while (a < dictionary.size()) {
+        size_t b = dictionary.find('\n', a);
+        if (b == std::string::npos) b = dictionary.size();
+        std::string_view line = std::string_view(dictionary).substr(a, b - a);
+        line = line.substr(0, line.find('/'));
+        forEachWord(line, true, [&](std::string w) {
+            if (persianAt.emplace(w, 0).second) tail.push_back(std::move(w));
+        });
+        a = b + 1;
+    }
+    const double corpus = std::accumulate(v.persianWeights.begin(), v.persianWeights.end(), 0.0);
+    const double each =
+        tail.empty() ? 0 : std::max(corpus, 1.0) * tailShare / static_cast<double>(tail.size());
+    for (auto& w : tail) {
+        v.persianWords.push_back(std::move(w));
+        v.persianWeights.push_back(each);
+    }
+    return v;
+}
 
 Vocabulary defaultVocabulary() {
-    throw BuildError("", "", "not built yet");
+    // Debian packages installed by scripts/install-deps: texlive-lang-arabic and myspell-fa.
+    const fs::path quran = "/usr/share/texlive/texmf-dist/tex/latex/quran";
+    const fs::path lshort = "/usr/share/doc/texlive-doc/latex/lshort-persian";
+    const fs::path dictionary = "/usr/share/hunspell/fa_IR.dic";
+    auto read = [](const fs::path& p, const char* package) {
+        std::error_code ec;
+        if (!fs::is_regular_file(p, ec))
+            throw BuildError("", "vocabulary",
+                             "missing " + p.string() + " (package " + package +
+                                 ", installed by scripts/install-deps)");
+        return readSourceFile(p);
+    };
+    std::vector<std::string> persian = {read(quran / "qurantext-fa.translation.def", "texlive-lang-arabic")};
+    for (const char* f : {"things.tex.gz", "typeset.tex.gz", "math.tex.gz", "spec.tex.gz", "graphic.tex.gz",
+                          "custom.tex.gz", "lssym.tex.gz", "overview.tex.gz", "transpreface.tex"})
+        persian.push_back(read(lshort / f, "texlive-lang-arabic"));
+    const std::vector<std::string> arabic = {read(quran / "qurantext-simple.def", "texlive-lang-arabic")};
+    return vocabularyFrom(persian, arabic, read(dictionary, "myspell-fa"));
+}
+
+std::vector<uint32_t> markerRecords(uint32_t chapters, uint32_t count) {
+    std::vector<uint32_t> out;
+    count = std::min(count, chapters);
+    for (uint32_t k = 0; k < count; ++k)
+        out.push_back(1 + static_cast<uint32_t>((2ull * k + 1) * chapters / (2ull * count)));
+    return out;
 }
 
 SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, int chapters, uint64_t bytes,
-                                       const std::filesystem::path& out, uint64_t seed) {
-    throw BuildError("", "", "not built yet");
+                                       const fs::path& out, uint64_t seed) {
+    if (books < 1 || chapters < books)
+        throw BuildError("", "synthetic",
+                         "a synthetic library needs at least one book and one chapter a book");
+    if (vocabulary.persianWords.empty() || vocabulary.arabicWords.empty())
+        throw BuildError("", "synthetic", "the vocabulary needs Persian and Arabic words");
+
+    // Words that hold a marker would make its count inexact.
+    std::vector<std::string> markerWords;
+    for (const auto& m : kMarkers) {
+        const std::string w = cp1256::fromUtf8(m.utf8);
+        for (size_t a = 0, b; a <= w.size(); a = b + 1) {
+            b = std::min(w.find(' ', a), w.size());
+            markerWords.push_back(w.substr(a, b - a));
+        }
+    }
+    auto filtered = [&](const std::vector<std::string>& words, const std::vector<double>& weights) {
+        std::pair<std::vector<std::string>, std::vector<double>> f;
+        for (size_t k = 0; k < words.size(); ++k) {
+            const bool clash = std::any_of(markerWords.begin(), markerWords.end(), [&](const std::string& m) {
+                return words[k].find(m) != std::string::npos;
+            });
+            if (!clash && !words[k].empty()) {
+                f.first.push_back(words[k]);
+                f.second.push_back(weights[k]);
+            }
+        }
+        return f;
+    };
+    const auto [pw, pg] = filtered(vocabulary.persianWords, vocabulary.persianWeights);
+    const auto [aw, ag] = filtered(vocabulary.arabicWords, vocabulary.arabicWeights);
+    const WordSet persian(pw, pg), arabic(aw, ag);
+
+    Rng rng(seed);
+    const std::vector<int> perBook = chaptersPerBook(books, chapters, rng);
+    const std::vector<size_t> lengths = chapterLengths(chapters, bytes, rng);
+
+    SyntheticSummary summary;
+    summary.books = books;
+    summary.chapters = chapters;
+    // Which markers each chapter receives, in marker order.
+    std::vector<std::vector<uint16_t>> planted(chapters);
+    for (size_t m = 0; m < std::size(kMarkers); ++m) {
+        PlantedMarker pm{kMarkers[m].utf8, cp1256::fromUtf8(kMarkers[m].utf8),
+                         markerRecords(static_cast<uint32_t>(chapters), kMarkers[m].count)};
+        for (uint32_t rec : pm.records)
+            planted[rec - 1].push_back(static_cast<uint16_t>(m));
+        summary.markers.push_back(std::move(pm));
+    }
+
+    const fs::path data = out / "data";
+    fs::create_directories(data);
+    std::vector<int> lan(books);
+    {
+        dbf::Writer main(data / "LibMain.dbf", libMainFields());
+        int persianBooks = 0, arabicBooks = 0;
+        const std::string bookWord = cp1256::fromUtf8("كتاب"), writerWord = cp1256::fromUtf8("نويسنده"),
+                          publisherWord = cp1256::fromUtf8("انتشارات");
+        for (int b = 0; b < books; ++b) {
+            // The biggest book is Persian; about four books in ten are Arabic.
+            lan[b] = b == books / 3 ? 1 : rng.below(10) < 4 ? 2 : 1;
+            const WordSet& w = lan[b] == 1 ? persian : arabic;
+            const std::string code = "S" + std::to_string(100000 + b).substr(1);
+            const std::string name = title(w, rng, bookWord + " " + std::to_string(b + 1), kBookNameWidth, 3);
+            const std::string writer =
+                rng.below(4) == 0 ? "" : title(persian, rng, writerWord, kWriterWidth, 2);
+            const std::string publisher =
+                rng.below(3) == 0 ? "" : title(persian, rng, publisherWord, kPublisherWidth, 1);
+            const int idp = lan[b] == 1 ? ++persianBooks : 0, ida = lan[b] == 2 ? ++arabicBooks : 0;
+            main.append({code, name, writer, publisher, std::to_string(lan[b]), std::to_string(b + 1),
+                         std::to_string(idp), std::to_string(ida)});
+            summary.biggestBookChapters = std::max(summary.biggestBookChapters, perBook[b]);
+        }
+        main.finish();
+    }
+    {
+        dbf::Writer list(data / "LibList.dbf", libListFields());
+        std::vector<std::string> row(4);
+        const std::string chapterWord = cp1256::fromUtf8("فصل"), noteWord = cp1256::fromUtf8("پانوشت");
+        uint32_t rec = 0;
+        for (int b = 0; b < books; ++b) {
+            const WordSet& w = lan[b] == 1 ? persian : arabic;
+            row[0] = "S" + std::to_string(100000 + b).substr(1);
+            for (int c = 0; c < perBook[b]; ++c, ++rec) {
+                row[1] = title(w, rng, chapterWord + " " + std::to_string(c + 1), kChapterNameWidth,
+                               1 + rng.below(4));
+                fillText(row[2], lengths[rec], w, lan[b] == 1, rng);
+                for (uint16_t m : planted[rec])
+                    plant(row[2], summary.markers[m].word);
+                row[3].clear();
+                if (rng.below(5) == 0) fillText(row[3], 40 + rng.below(400), w, lan[b] == 1, rng);
+                summary.textBytes += row[2].size();
+                summary.longestChapter =
+                    std::max(summary.longestChapter, static_cast<uint32_t>(row[2].size()));
+                list.append(row);
+            }
+        }
+        list.finish();
+    }
+    return summary;
 }
 
-SyntheticSummary writeSyntheticLibrary(int books, int chapters, uint64_t bytes,
-                                       const std::filesystem::path& out, uint64_t seed) {
+SyntheticSummary writeSyntheticLibrary(int books, int chapters, uint64_t bytes, const fs::path& out,
+                                       uint64_t seed) {
     return writeSyntheticLibrary(defaultVocabulary(), books, chapters, bytes, out, seed);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Large synthetic libraries for benchmarks: the catalogue tables filled with Persian and Arabic text
-// whose words follow a Zipf-like spread learnt from the sample texts, with a spelling dictionary as the
-// rare tail. Deterministic for a given seed.
+// whose words follow the frequency spread of the sample texts, with a spelling dictionary as the rare
+// tail. Deterministic for a given seed.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +10,7 @@
 
 namespace tavorin::disc {
 
-// Words (cp1256) with weights, one list per language.
+// Words (cp1256) with weights, most frequent first, one list per language.
 struct Vocabulary {
     std::vector<std::string> persianWords;
     std::vector<double> persianWeights;
@@ -18,27 +18,41 @@ struct Vocabulary {
     std::vector<double> arabicWeights;
 };
 
-// Learns the vocabulary from the installed sample sources (the packages scripts/install-deps
-// installs) and the Persian spelling dictionary. Throws BuildError when a source is missing.
+// Learns word counts from running texts (UTF-8; LaTeX or TeX markup is fine: only Arabic-script words
+// are taken, vowel marks dropped), and adds the dictionary's words (one a line, "word/FLAGS" allowed)
+// that the texts lack as a rare tail holding tailShare of the Persian weight. Persian words take the
+// letter forms the search expects (yeh 0xED, kaf 0xDF).
+Vocabulary vocabularyFrom(const std::vector<std::string>& persianTexts,
+                          const std::vector<std::string>& arabicTexts, const std::string& dictionary,
+                          double tailShare = 0.05);
+
+// The same from the installed sample sources (texlive-lang-arabic's quran package and lshort-persian)
+// and myspell-fa's word list. Throws BuildError when one is missing.
 Vocabulary defaultVocabulary();
 
-// Rare words planted at known places, so that a search benchmark has hits with a known count.
+// Rare words planted at known places, so that a search benchmark has hits with a known count. Each
+// stands once, with a blank before and after it, in each of its chapters.
 struct PlantedMarker {
     std::string wordUtf8;
     std::string word;              // cp1256
-    std::vector<uint32_t> records; // chapter record numbers holding it, once each
+    std::vector<uint32_t> records; // chapter record numbers holding it
 };
+
+// Record numbers of the chapters that hold a marker planted `count` times in `chapters` chapters:
+// 1 + floor((2k + 1) * chapters / (2 * count)) for k = 0 .. count - 1.
+std::vector<uint32_t> markerRecords(uint32_t chapters, uint32_t count);
 
 struct SyntheticSummary {
     int books = 0;
     int chapters = 0;
     uint64_t textBytes = 0; // bytes of dsc written
     int biggestBookChapters = 0;
+    uint32_t longestChapter = 0;
     std::vector<PlantedMarker> markers;
 };
 
-// Writes out/data/LibMain.dbf and out/data/LibList.dbf + .fpt: `books` books, `chapters` chapters
-// in all and about `bytes` bytes of chapter text.
+// Writes out/data/LibMain.dbf and out/data/LibList.dbf + .fpt: `books` books (at least 1), `chapters`
+// chapters in all (at least one a book) and about `bytes` bytes of chapter text.
 SyntheticSummary writeSyntheticLibrary(int books, int chapters, uint64_t bytes,
                                        const std::filesystem::path& out, uint64_t seed);
 SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, int chapters, uint64_t bytes,
