@@ -96,8 +96,8 @@ std::vector<StoredBook> readBooks(const fs::path& libMain) {
         if (t.deleted(r)) continue;
         StoredBook b;
         b.rawCode = std::string(t.raw(r, code));
-        b.title = QString::fromStdString(cp1256::toUtf8(rtrim(t.raw(r, name)))).trimmed();
-        b.writer = QString::fromStdString(cp1256::toUtf8(rtrim(t.raw(r, writer)))).trimmed();
+        b.title = persianLetters(QString::fromStdString(cp1256::toUtf8(rtrim(t.raw(r, name)))).trimmed());
+        b.writer = persianLetters(QString::fromStdString(cp1256::toUtf8(rtrim(t.raw(r, writer)))).trimmed());
         b.idall = (long long)t.number(r, all);
         b.idpersian = (long long)t.number(r, persian);
         b.idarabic = (long long)t.number(r, arabic);

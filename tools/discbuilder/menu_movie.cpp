@@ -153,8 +153,11 @@ MenuMovie buildMenuMovie(const MenuLists& lists) {
                 "کتابخانه دیجیتال متون دینی به زبان‌های فارسی و "
                 "عربی"),
             18, false, tone::parchment);
-        for (const ListSpec& s : specs)
+        for (const ListSpec& s : specs) {
             drawPanel(p, QRect(s.x, panelTop, panelW, panelBottom - panelTop), s.heading);
+            drawStar(p, QPointF(s.x + panelW / 2.0, panelBottom - 44), 18,
+                     QColor(tone::brass.red(), tone::brass.green(), tone::brass.blue(), 110));
+        }
         for (Hot& h : hots)
             h.paint(p, false);
     }

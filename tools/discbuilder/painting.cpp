@@ -30,6 +30,14 @@ QFont face(int pixelSize, bool bold) {
     return f;
 }
 
+QString persianLetters(const QString& text) {
+    QString out = text;
+    out.replace(QChar(0x064A), QChar(0x06CC))
+        .replace(QChar(0x0649), QChar(0x06CC))
+        .replace(QChar(0x0643), QChar(0x06A9));
+    return out;
+}
+
 QImage canvas(int w, int h, const QColor& fill) {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
     img.fill(fill);
@@ -37,12 +45,16 @@ QImage canvas(int w, int h, const QColor& fill) {
 }
 
 void drawFitted(QPainter& p, const QRect& box, const QString& text, int pixelSize, bool bold,
-                const QColor& colour, Qt::Alignment align) {
+                const QColor& colour, Qt::Alignment align, int smallest) {
     if (text.isEmpty() || box.width() <= 0) return;
+    // Shrink a little for a long text, then cut it short: tiny type is worse than an ellipsis.
     int size = pixelSize;
+    if (smallest <= 0) smallest = std::max(11, pixelSize * 3 / 4);
+    // measured on the picture itself: its resolution, not the screen's, decides the widths
     QFont f = face(size, bold);
-    while (size > 8 && QFontMetrics(f).horizontalAdvance(text) > box.width())
+    while (size > smallest && QFontMetrics(f, p.device()).horizontalAdvance(text) > box.width())
         f = face(--size, bold);
+    const QString shown = QFontMetrics(f, p.device()).elidedText(text, Qt::ElideRight, box.width());
     p.save();
     p.setFont(f);
     p.setPen(colour);
@@ -51,7 +63,7 @@ void drawFitted(QPainter& p, const QRect& box, const QString& text, int pixelSiz
     QTextOption option(align | Qt::AlignVCenter | Qt::AlignAbsolute);
     option.setTextDirection(Qt::RightToLeft);
     option.setWrapMode(QTextOption::NoWrap);
-    p.drawText(QRectF(box), text, option);
+    p.drawText(QRectF(box), shown, option);
     p.restore();
 }
 
@@ -158,6 +170,24 @@ void drawGlyph(QPainter& p, const QRectF& box, layout::Glyph glyph, const QColor
     p.restore();
 }
 
+// An eight-pointed star of two squares, the calm ornament of the disc's pictures.
+void drawStar(QPainter& p, QPointF centre, double radius, const QColor& colour, double width) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, width));
+    p.setBrush(Qt::NoBrush);
+    for (double turn : {0.0, 45.0}) {
+        QPolygonF square;
+        for (int k = 0; k < 4; ++k) {
+            double a = (turn + 90.0 * k) * M_PI / 180;
+            square << centre + QPointF(radius * std::cos(a), radius * std::sin(a));
+        }
+        p.drawPolygon(square);
+    }
+    p.drawEllipse(centre, radius * 0.35, radius * 0.35);
+    p.restore();
+}
+
 void drawButton(QPainter& p, const QRect& rect, const QString& caption, layout::Glyph glyph, bool lit) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -182,14 +212,15 @@ void drawButton(QPainter& p, const QRect& rect, const QString& caption, layout::
     QRect textBox = rect.adjusted(6, 0, -6, 0);
     if (glyph != layout::Glyph::None) {
         const int g = std::min(h - 8, 22);
-        QFontMetrics fm(face(std::clamp(h * 45 / 100, 10, 22), true));
-        const int textWidth = std::min(fm.horizontalAdvance(caption), textBox.width() - g - 6);
+        QFontMetrics fm(face(std::clamp(h * 45 / 100, 10, 22), true), p.device());
+        const int textWidth = std::min(fm.horizontalAdvance(caption) + 2, textBox.width() - g - 6);
         const int total = g + 6 + textWidth;
         const int right = rect.center().x() + total / 2;
         drawGlyph(p, QRectF(right - g, rect.center().y() - g / 2.0, g, g), glyph, text);
         textBox = QRect(right - total, rect.top(), textWidth, h);
     }
-    drawFitted(p, textBox, caption, std::clamp(h * 45 / 100, 10, 22), true, text);
+    // a button's caption must be read whole: it may shrink further than other texts
+    drawFitted(p, textBox, caption, std::clamp(h * 45 / 100, 10, 22), true, text, Qt::AlignCenter, 10);
 }
 
 void drawPanel(QPainter& p, const QRect& rect, const QString& heading) {

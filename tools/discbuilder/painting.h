@@ -32,9 +32,10 @@ inline const QColor rust{0x7A, 0x32, 0x22};
 bool loadFace(const QString& regularTtf, const QString& boldTtf);
 QFont face(int pixelSize, bool bold = false);
 
-// Draws text right to left, centred vertically, shrinking the size until it fits the box width.
+// Draws text right to left, centred vertically, shrinking the size until it fits the box width (down
+// to smallest, by default three quarters of the size) and then cutting it short with an ellipsis.
 void drawFitted(QPainter& p, const QRect& box, const QString& text, int pixelSize, bool bold,
-                const QColor& colour, Qt::Alignment align = Qt::AlignCenter);
+                const QColor& colour, Qt::Alignment align = Qt::AlignCenter, int smallest = 0);
 
 // A line glyph drawn inside box.
 void drawGlyph(QPainter& p, const QRectF& box, layout::Glyph glyph, const QColor& colour);
@@ -43,9 +44,16 @@ void drawGlyph(QPainter& p, const QRectF& box, layout::Glyph glyph, const QColor
 // right. lit is the hover state.
 void drawButton(QPainter& p, const QRect& rect, const QString& caption, layout::Glyph glyph, bool lit);
 
+// An eight-pointed star of two squares, the calm ornament of the disc's pictures.
+void drawStar(QPainter& p, QPointF centre, double radius, const QColor& colour, double width = 1.2);
+
 // A framed panel on parchment, with an optional heading at its top right.
 void drawPanel(QPainter& p, const QRect& rect, const QString& heading);
 
 QImage canvas(int w, int h, const QColor& fill);
+
+// Persian titles as legacy text stores them (Arabic yeh and kaf) in the Persian letters the face
+// draws for Persian: the pictures show them as a Persian reader expects.
+QString persianLetters(const QString& text);
 
 } // namespace tavorin::disc

@@ -15,24 +15,6 @@ namespace {
 
 const QRgb splashKey = QRgb(0xFF000000u | kSplashKeyColour);
 
-// An eight-pointed star of two squares, the calm ornament of the disc's pictures.
-void drawStar(QPainter& p, QPointF centre, double radius, const QColor& colour, double width = 1.2) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, width));
-    p.setBrush(Qt::NoBrush);
-    for (double turn : {0.0, 45.0}) {
-        QPolygonF square;
-        for (int k = 0; k < 4; ++k) {
-            double a = (turn + 90.0 * k) * M_PI / 180;
-            square << centre + QPointF(radius * std::cos(a), radius * std::sin(a));
-        }
-        p.drawPolygon(square);
-    }
-    p.drawEllipse(centre, radius * 0.35, radius * 0.35);
-    p.restore();
-}
-
 QColor clothColour(int index) {
     // golden-angle steps keep neighbouring books apart; muted saturation and value keep them calm
     const int hue = int(std::fmod(200 + index * 137.508, 360));

@@ -25,26 +25,36 @@ void drawField(QPainter& p, const QRect& r) {
     p.restore();
 }
 
-void drawArt(QPainter& p, const Item& i, bool lit) {
+// Captions painted straight on the background take a light ink where the background is dark.
+bool onDark(const QImage& img, const Item& i) {
+    const QPoint c = rectOf(i).center();
+    if (!img.rect().contains(c)) return false;
+    return qGray(img.pixel(c)) < 110;
+}
+
+void drawArt(QPainter& p, const Item& i, bool lit, bool dark) {
     const QRect r = rectOf(i);
     QRect text = r;
     if (i.glyph != layout::Glyph::None) {
         const int g = std::min(r.height(), 24);
-        drawGlyph(p, QRectF(r.right() - g, r.center().y() - g / 2.0, g, g), i.glyph, tone::navy);
+        drawGlyph(p, QRectF(r.right() - g, r.center().y() - g / 2.0, g, g), i.glyph,
+                  dark ? tone::parchment : tone::navy);
         text.setRight(r.right() - g - 6);
     }
     drawFitted(p, text, utf8(i.caption), std::clamp(r.height() * 6 / 10, 10, 40), true,
-               lit ? tone::rust : tone::navy, Qt::AlignRight);
+               dark ? (lit ? tone::brassLight : tone::parchment) : (lit ? tone::rust : tone::navy),
+               Qt::AlignRight);
 }
 
 // Option buttons have no caption of their own: the picture carries it, left of the indicator.
-void drawOptionCaption(QPainter& p, const Item& i) {
+void drawOptionCaption(QPainter& p, const Item& i, bool dark) {
     const QRect r = rectOf(i);
     drawFitted(p, r.adjusted(0, 0, -(r.height() + 4), 0), utf8(i.caption),
-               std::clamp(r.height() * 6 / 10, 10, 18), false, tone::ink, Qt::AlignRight);
+               std::clamp(r.height() * 6 / 10, 10, 18), false, dark ? tone::parchment : tone::ink,
+               Qt::AlignRight);
 }
 
-void drawItem(QPainter& p, const Item& i, bool lit) {
+void drawItem(QPainter& p, const Item& i, bool lit, const QImage& canvasSoFar) {
     switch (i.kind) {
     case Kind::Panel:
         drawPanel(p, rectOf(i), utf8(i.caption));
@@ -57,10 +67,10 @@ void drawItem(QPainter& p, const Item& i, bool lit) {
         drawField(p, rectOf(i));
         break;
     case Kind::Art:
-        drawArt(p, i, lit);
+        drawArt(p, i, lit, onDark(canvasSoFar, i));
         break;
     case Kind::Option:
-        drawOptionCaption(p, i);
+        drawOptionCaption(p, i, onDark(canvasSoFar, i));
         break;
     case Kind::HotSpot:
         drawButton(p, rectOf(i), utf8(i.caption), i.glyph, lit);
@@ -109,21 +119,25 @@ QImage background(const layout::Window& w, const layout::Background& b) {
     }
     for (int pass = 0; pass <= 3; ++pass)
         for (const Item& i : w.items)
-            if (order(i.kind) == pass && (i.pages >> b.page) & 1u) drawItem(p, i, false);
+            if (order(i.kind) == pass && (i.pages >> b.page) & 1u) drawItem(p, i, false, img);
     return img;
 }
 
 QImage hover(const layout::Window& w, const Item& i) {
     if (i.rect.w <= 0 || i.rect.h <= 0)
         throw std::runtime_error(std::string("window ") + w.name + ": item " + i.name + " has an empty rect");
-    // The lit item painted over the same background, cut out at its rect.
-    QImage img = canvas(w.width, w.height, tone::parchment);
+    // The lit item over the first background it belongs to, cut out at its rect, so that its corners
+    // match what lies around it.
+    const layout::Background* under = nullptr;
+    for (const layout::Background& b : w.backgrounds)
+        if ((i.pages >> b.page) & 1u) {
+            under = &b;
+            break;
+        }
+    QImage img = under ? background(w, *under) : canvas(w.width, w.height, tone::parchment);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    for (const Item& under : w.items)
-        if (under.kind == Kind::Panel && &under != &i && rectOf(under).intersects(rectOf(i)))
-            drawItem(p, under, false);
-    drawItem(p, i, true);
+    drawItem(p, i, true, img);
     p.end();
     return img.copy(rectOf(i));
 }
