@@ -54,7 +54,7 @@ bool clearsStatus(QEvent::Type t) {
 } // namespace
 
 AppWindow::AppWindow(SharedState& state, PathResolver& paths)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), state_(state), paths_(paths) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), state_(state), paths_(paths), previous_(theWindow) {
     theWindow = this;
     setAttribute(Qt::WA_DeleteOnClose, false);
     setLayoutDirection(Qt::RightToLeft);
@@ -74,7 +74,7 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
 
 AppWindow::~AppWindow() {
     qApp->removeEventFilter(this);
-    if (theWindow == this) theWindow = nullptr;
+    if (theWindow == this) theWindow = previous_;
 }
 
 AppWindow* AppWindow::instance() {
@@ -119,7 +119,7 @@ int AppWindow::openModal(QWidget* form) {
     });
     form->installEventFilter(&watch);
     connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
-    if (form->isVisible()) loop.exec();
+    if (!form->isHidden()) loop.exec();
     if (alive) {
         form->removeEventFilter(&watch);
         if (!form->testAttribute(Qt::WA_DeleteOnClose) || form->isHidden()) form->deleteLater();
@@ -133,7 +133,7 @@ int AppWindow::openModal(QWidget* form) {
 std::vector<QWidget*> AppWindow::forms() const {
     std::vector<QWidget*> out;
     for (auto& f : forms_)
-        if (f && f->isVisible()) out.push_back(f);
+        if (f && !f->isHidden()) out.push_back(f);
     return out;
 }
 
@@ -185,7 +185,7 @@ void AppWindow::clearStatus() {
 }
 
 QString AppWindow::statusText() const {
-    return status_->isVisible() ? status_->text() : QString();
+    return status_->isHidden() ? QString() : status_->text();
 }
 
 void AppWindow::showNoticeAndWait(const QString& text) {
@@ -219,7 +219,7 @@ void AppWindow::paintEvent(QPaintEvent*) {
 }
 
 void AppWindow::resizeEvent(QResizeEvent*) {
-    if (status_->isVisible()) showStatus(status_->text());
+    if (!status_->isHidden()) showStatus(status_->text());
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
@@ -247,7 +247,7 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (clearsStatus(t) && watched->isWidgetType()) {
-        if (status_->isVisible()) clearStatus();
+        if (!status_->isHidden()) clearStatus();
         if (waitingForInput_) {
             waitingForInput_ = false;
             return true; // the key or click that ends a notice does nothing else

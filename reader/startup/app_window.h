@@ -84,6 +84,7 @@ private:
     std::vector<QPointer<QWidget>> forms_;
     std::vector<QPointer<QWidget>> modal_;
     bool waitingForInput_ = false;
+    AppWindow* previous_ = nullptr; // the instance before this one (tests make more than one)
 };
 
 } // namespace tavorin

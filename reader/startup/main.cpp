@@ -5,6 +5,7 @@
 #include "reader/startup/app_window.h"
 #include "reader/startup/main_window.h"
 #include "reader/startup/state.h"
+#include "reader/startup/trap.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
     tavorin::SharedState state;
     tavorin::PathResolver paths(std::filesystem::current_path());
     tavorin::AppWindow window(state, paths);
+    // The session ending is a request to close the application.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] { tavorin::quit_all(); });
     if (!tavorin::amadmain(window)) return 0;
 
     auto* menu = new tavorin::MainMenu(window);

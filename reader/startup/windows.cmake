@@ -10,3 +10,4 @@ tavorin_add_qttest(main_window_test SOURCES ${_d}/main_window_test.cpp LIBS read
 tavorin_add_qttest(msgbox_test SOURCES ${_d}/msgbox_test.cpp LIBS reader_ui)
 tavorin_add_qttest(splash_test SOURCES ${_d}/splash_test.cpp LIBS reader_ui)
 tavorin_add_qttest(keymode_test SOURCES ${_d}/keymode_test.cpp LIBS reader_ui)
+tavorin_add_qttest(app_window_test SOURCES ${_d}/app_window_test.cpp LIBS reader_ui)

@@ -1,0 +1,155 @@
+#include "reader/startup/app_window.h"
+
+#include "reader/startup/trap.h"
+#include "reader/startup/window_test_support.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace tavorin;
+
+namespace {
+int endedWith = -1;
+
+// Answers the next system message box with the given button once it shows; remembers its text.
+void answerNextBox(QMessageBox::StandardButton button, QString* text = nullptr, QString* caption = nullptr) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        if (text) *text = box->text();
+        if (caption) *caption = box->windowTitle();
+        box->button(button)->click();
+    };
+    QTimer::singleShot(0, *poll);
+}
+} // namespace
+
+class AppWindowTest : public QObject {
+    Q_OBJECT
+    tavorin::testing::ScratchDir dir;
+    SharedState state;
+    PathResolver paths{dir.path()};
+    AppWindow* app = nullptr;
+
+private slots:
+    void initTestCase() {
+        app = new AppWindow(state, paths);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app));
+        installTrap();
+        setEndHandler([](int status) { endedWith = status; });
+    }
+
+    void formsLiveInsideAndTheOneBehindBecomesActive() {
+        auto* first = new QLineEdit;
+        auto* second = new QLineEdit;
+        app->openModeless(first);
+        app->openModeless(second);
+        QCOMPARE(first->window(), app);
+        QCOMPARE(app->activeForm(), second);
+        second->close();
+        QTRY_COMPARE(app->activeForm(), first);
+        QTRY_VERIFY(first->hasFocus());
+        first->close();
+        QTRY_VERIFY(app->forms().empty());
+    }
+
+    void aModalFormBlocksTheOthersAndReturnsItsResult() {
+        auto* behind = new QLineEdit;
+        app->openModeless(behind);
+        auto* modal = new QPushButton("ok");
+        modal->setProperty("result", 7);
+        bool typedBehind = false;
+        QTimer::singleShot(50, [&] {
+            QTest::keyClicks(behind, "abc");
+            typedBehind = !behind->text().isEmpty();
+            QTest::mouseClick(modal, Qt::LeftButton);
+            modal->close();
+        });
+        const int r = app->openModal(modal);
+        QCOMPARE(r, 7);
+        QVERIFY(!typedBehind);
+        QTest::keyClicks(behind, "abc");
+        QCOMPARE(behind->text(), QString("abc"));
+        behind->close();
+    }
+
+    void statusLineIsReplacedAndClearedByTheNextKeyOrClick() {
+        auto* form = new QLineEdit;
+        app->openModeless(form);
+        app->showStatus("first");
+        app->showStatus("second\rline");
+        QCOMPARE(app->statusText(), QString("second line"));
+        QTest::keyClick(form, Qt::Key_X);
+        QCOMPARE(app->statusText(), QString());
+        QCOMPARE(form->text(), QString("x"));
+        app->showStatus("again");
+        QTest::mouseClick(form, Qt::LeftButton);
+        QCOMPARE(app->statusText(), QString());
+        app->showStatus("explicit");
+        app->clearStatus();
+        QCOMPARE(app->statusText(), QString());
+        form->close();
+    }
+
+    void trapWritesTheLogAndAnswersByCode() {
+        QVERIFY(!guard("NET", [] { throw ReaderError(108, "busy"); }));
+        QCOMPARE(app->statusText(), QString::fromUtf8("اين فايل توسط كاربران شبكه در حال استفاده مي باشد"));
+        app->clearStatus();
+        const std::string log = tavorin::testing::readBytes(dir.path() / "FONT" / "ERROR.MSG");
+        QVERIFY(log.find("P:      NET E:   108 M: busy line: ") != std::string::npos);
+        QVERIFY(log.ends_with("\r\n"));
+
+        state.addam = false;
+        guard("LOOP", [] { throw ReaderError(5, "range"); });
+        QVERIFY(state.addam);
+
+        QString text, caption;
+        answerNextBox(QMessageBox::Yes, &text, &caption);
+        endedWith = -1;
+        guard("MEM", [] { throw std::bad_alloc(); });
+        QCOMPARE(caption, QString::fromUtf8("خطا "));
+        QVERIFY(text.contains(QString::fromUtf8("كمبود حافظه")));
+        QCOMPARE(endedWith, -1);
+        answerNextBox(QMessageBox::No);
+        guard("MEM", [] { throw ReaderError(29, "disk"); });
+        QCOMPARE(endedWith, 1);
+    }
+
+    void noticeOf114WaitsForAKey() {
+        setTableInUse("/lib/data/LibList.dbf");
+        QTimer::singleShot(50, [this] {
+            QVERIFY(app->statusText().contains("/lib/data/LibList.dbf"));
+            QTest::keyClick(app, Qt::Key_Space);
+        });
+        guard("OPEN", [] { throw ReaderError(114, "index"); });
+        QCOMPARE(app->statusText(), QString());
+    }
+
+    void theLogUnwritableStillAnswers() {
+        tavorin::testing::ScratchDir other;
+        other.write("FONT", "a file where the folder should be");
+        PathResolver p(other.path());
+        SharedState s;
+        {
+            AppWindow second(s, p);
+            QVERIFY(!guard("NET", [] { throw ReaderError(109, "rec"); }));
+            QCOMPARE(second.statusText(), QString::fromUtf8("اين ركورد توسط كاربران شبكه در حال استفاده مي باشد"));
+        }
+        QCOMPARE(AppWindow::instance(), app);
+    }
+
+    void cleanupTestCase() {
+        setEndHandler(nullptr);
+        delete app;
+    }
+};
+
+TAVORIN_WINDOW_TEST_MAIN(AppWindowTest)
+#include "app_window_test.moc"
