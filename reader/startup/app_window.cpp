@@ -54,7 +54,8 @@ bool clearsStatus(QEvent::Type t) {
 } // namespace
 
 AppWindow::AppWindow(SharedState& state, PathResolver& paths)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), state_(state), paths_(paths), previous_(theWindow) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), state_(state), paths_(paths),
+      previous_(theWindow) {
     theWindow = this;
     setAttribute(Qt::WA_DeleteOnClose, false);
     setLayoutDirection(Qt::RightToLeft);

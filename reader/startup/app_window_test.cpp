@@ -140,7 +140,8 @@ private slots:
         {
             AppWindow second(s, p);
             QVERIFY(!guard("NET", [] { throw ReaderError(109, "rec"); }));
-            QCOMPARE(second.statusText(), QString::fromUtf8("اين ركورد توسط كاربران شبكه در حال استفاده مي باشد"));
+            QCOMPARE(second.statusText(),
+                     QString::fromUtf8("اين ركورد توسط كاربران شبكه در حال استفاده مي باشد"));
         }
         QCOMPARE(AppWindow::instance(), app);
     }
