@@ -146,6 +146,23 @@ private slots:
         QCOMPARE(AppWindow::instance(), app);
     }
 
+    void codeSixtySevenShowsTheStopBox() {
+        QString text, caption;
+        answerNextBox(QMessageBox::Ok, &text, &caption);
+        QVERIFY(!guard("EVAL", [] { throw ReaderError(67, "eval"); }));
+        QCOMPARE(caption, QString::fromUtf8("اخطار"));
+        QVERIFY(text.contains("8) Ok and Restart System"));
+    }
+
+    // Last: quit_all leaves the event loops for good.
+    void altF4EndsTheReaderAndClosesItsForms() {
+        QPointer<QLineEdit> form = new QLineEdit;
+        app->openModeless(form);
+        QTest::keyClick(form, Qt::Key_F4, Qt::AltModifier);
+        QVERIFY(quitting());
+        QTRY_VERIFY(form.isNull());
+    }
+
     void cleanupTestCase() {
         setEndHandler(nullptr);
         delete app;

@@ -80,7 +80,8 @@ private slots:
         QVERIFY(!persianKeyboard());
     }
 
-    void titleFileGivesTheCaption() {
+    // The folder has no player files either: the player test records that in the error log.
+    void titleFileGivesTheCaptionAndAMissingPlayerIsLogged() {
         tavorin::testing::ScratchDir other;
         other.write("title.txt", "  My Library \r\n");
         other.write("main.swf", tavorin::testing::menuMovie("all", "0"));
@@ -91,6 +92,8 @@ private slots:
         MainMenu m(*app);
         QVERIFY(m.load());
         QCOMPARE(app->windowTitle(), QString("My Library"));
+        const std::string log = tavorin::testing::readBytes(other.path() / "FONT" / "ERROR.MSG");
+        QVERIFY(log.find(" E:     1 M: ") != std::string::npos);
     }
 
     void cleanupTestCase() { delete app; }
