@@ -183,6 +183,7 @@ MenuMovie buildMenuMovie(const MenuLists& lists) {
                                          swf::fsCommandUrl(h.command.command), h.command.arguments);
         m.place(button, depth++, h.rect.x(), h.rect.y());
         movie.commands.push_back(h.command);
+        movie.rects.push_back(h.rect);
     }
     m.showFrame();
     movie.swf = m.finish();

@@ -4,6 +4,7 @@
 // that lights it while the pointer is over it and sends the menu's command on release.
 
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct MenuMovie {
     std::vector<uint8_t> swf;
     QImage art;                        // the menu as painted, for a look at it
     std::vector<MenuCommand> commands; // one per button, in the movie's order
+    std::vector<QRect> rects;          // where each button lies on the stage
     std::vector<std::string> warnings; // books that found no row
 };
 
