@@ -251,12 +251,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A run of consecutive live records, about kChunkBytes of text, scanned as one piece of work.
+// A run of consecutive live records (indexes into the physical order), scanned as one piece of work.
 struct Chunk {
-    size_t begin = 0, end = 0; // indexes into the physical order
-    uint64_t lo = 0, hi = 0;   // memo file bytes its texts occupy (lo == hi: none)
+    size_t begin = 0, end = 0;
 };
-constexpr uint64_t kChunkBytes = 2u << 20;
+
+std::vector<Chunk> chunksOf(size_t records, size_t perChunk) {
+    std::vector<Chunk> out;
+    for (size_t b = 0; b < records; b += perChunk)
+        out.push_back({b, std::min(records, b + perChunk)});
+    return out;
+}
 
 class ScanSource {
 public:
@@ -266,82 +271,66 @@ public:
         memo_ = type == 'M' || type == 'G' || type == 'P';
     }
 
-    std::string_view text(size_t i) const {
-        const uint32_t r = live_[i];
-        return memo_ ? table_.memo(r, field_) : table_.raw(r, field_);
-    }
     uint32_t recno(size_t i) const { return live_[i]; }
     size_t size() const { return live_.size(); }
-
-    std::vector<Chunk> chunks(size_t maxRecords) const {
-        std::vector<Chunk> out;
-        Chunk c;
-        uint64_t bytes = 0;
-        for (size_t i = 0; i < live_.size(); ++i) {
-            uint64_t len = 0;
-            if (memo_) {
-                const dbf::Table::Span s = spanOf(live_[i]);
-                len = s.length;
-                if (len) {
-                    if (c.lo == c.hi) c.lo = s.offset, c.hi = s.offset + len;
-                    c.lo = std::min(c.lo, s.offset);
-                    c.hi = std::max(c.hi, s.offset + len);
-                }
-            } else {
-                len = table_.fields()[static_cast<size_t>(field_)].length;
-            }
-            bytes += len + 64;
-            c.end = i + 1;
-            if (bytes >= kChunkBytes || c.end - c.begin >= maxRecords) {
-                out.push_back(c);
-                c = Chunk{c.end, c.end, 0, 0};
-                bytes = 0;
-            }
-        }
-        if (c.end > c.begin) out.push_back(c);
-        return out;
-    }
-
-    // The pages of a scanned chunk leave the process's resident set (they stay in the page cache), so
-    // a search over a library far larger than memory keeps a small footprint. The next chunk is asked
-    // for ahead of time.
-    void release(const Chunk& c) const { advise(c, false); }
-    void prefetch(const Chunk& c) const { advise(c, true); }
+    bool memo() const { return memo_; }
+    const dbf::Table& table() const { return table_; }
+    int field() const { return field_; }
 
 private:
-    dbf::Table::Span spanOf(uint32_t recno) const {
-        try {
-            return table_.memoSpan(recno, field_);
-        } catch (...) {
-            return {}; // a broken record fails when the scan reaches it, after the results before it
-        }
-    }
-
-    void advise(const Chunk& c, bool willNeed) const {
-#if defined(__unix__)
-        if (!memo_ || c.lo == c.hi) return;
-        const std::string_view file = table_.memoFile();
-        static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        auto from = reinterpret_cast<uintptr_t>(file.data() + c.lo);
-        auto to = reinterpret_cast<uintptr_t>(file.data() + c.hi);
-        if (willNeed) {
-            from &= ~(page - 1);
-        } else {
-            from = (from + page - 1) & ~(page - 1); // whole pages only: neighbours may still be read
-            to &= ~(page - 1);
-        }
-        if (to > from)
-            ::madvise(reinterpret_cast<void*>(from), to - from, willNeed ? MADV_WILLNEED : MADV_DONTNEED);
-#else
-        (void)c;
-        (void)willNeed;
-#endif
-    }
-
     const dbf::Table& table_;
     int field_;
     const std::vector<uint32_t>& live_;
     bool memo_ = false;
+};
+
+// Reads the texts of one scanning thread. The memo pages it has passed leave the process's resident
+// set every few MiB (they stay in the page cache): a search over a library larger than memory keeps a
+// small footprint, and the texts are never copied.
+class TextReader {
+public:
+    explicit TextReader(const ScanSource& src) : src_(src), file_(src.table().memoFile()) {}
+    ~TextReader() { release(); }
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    std::string_view text(size_t i) {
+        const uint32_t r = src_.recno(i);
+        if (!src_.memo()) return src_.table().raw(r, src_.field());
+        const dbf::Table::Span s = src_.table().memoSpan(r, src_.field());
+        if (s.length == 0) return {};
+        if (lo_ == hi_ || s.offset < lo_ || s.offset > hi_ + kGap) {
+            release();
+            lo_ = s.offset;
+        }
+        hi_ = std::max(hi_, s.offset + s.length);
+        if (hi_ - lo_ >= kReleaseBytes) {
+            release();
+            lo_ = hi_ = s.offset + s.length;
+        }
+        return file_.substr(s.offset, s.length);
+    }
+
+private:
+    static constexpr uint64_t kReleaseBytes = 4u << 20;
+    static constexpr uint64_t kGap = 64u << 10;
+
+    void release() {
+#if defined(__unix__)
+        if (hi_ > lo_) {
+            static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+            // Whole pages only: a neighbour may still be reading the pages at the edges.
+            const uintptr_t from = (reinterpret_cast<uintptr_t>(file_.data() + lo_) + page - 1) & ~(page - 1);
+            const uintptr_t to = reinterpret_cast<uintptr_t>(file_.data() + hi_) & ~(page - 1);
+            if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        }
+#endif
+        lo_ = hi_ = 0;
+    }
+
+    const ScanSource& src_;
+    std::string_view file_;
+    uint64_t lo_ = 0, hi_ = 0; // memo bytes passed since the last release
 };
 
 // Delivers results and polls the cancel flag: the part of the scan that runs on the caller's thread.
@@ -353,13 +342,13 @@ public:
 
     // False when the scan must end.
     bool result(uint32_t recno) {
-        Hit h;
+        Hit& h = hit_; // reused: its strings keep their room from one result to the next
         h.recno = recno;
         chapters_.go(recno);
-        h.title = std::string(alltrim(chapters_.name()));
+        h.title.assign(alltrim(chapters_.name()));
         h.count = ++summary.count;
         h.percent = progressPercent(recno, chapters_.recordCount());
-        h.text = progressText(h.count);
+        h.text.assign(progressText(h.count));
         if (hooks_.found) hooks_.found(h);
         nextPoll_ = Clock::now() + hooks_.pollInterval;
         return !cancelNow();
@@ -385,17 +374,14 @@ private:
     ChapterTable& chapters_;
     const ScanHooks& hooks_;
     Clock::time_point nextPoll_;
+    Hit hit_;
 };
 
-ScanSummary scanSequential(const ScanSource& src, const Matcher& m, const std::vector<Chunk>& chunks,
-                           Delivery& out) {
-    for (size_t c = 0; c < chunks.size(); ++c) {
-        if (c + 1 < chunks.size()) src.prefetch(chunks[c + 1]);
-        for (size_t i = chunks[c].begin; i < chunks[c].end; ++i) {
-            if ((i & 15) == 0 && !out.idle()) return out.summary;
-            if (m.matches(src.text(i)) && !out.result(src.recno(i))) return out.summary;
-        }
-        src.release(chunks[c]);
+ScanSummary scanSequential(const ScanSource& src, const Matcher& m, Delivery& out) {
+    TextReader reader(src);
+    for (size_t i = 0; i < src.size(); ++i) {
+        if ((i & 15) == 0 && !out.idle()) return out.summary;
+        if (m.matches(reader.text(i)) && !out.result(src.recno(i))) return out.summary;
     }
     return out.summary;
 }
@@ -414,13 +400,13 @@ ScanSummary scanParallel(const ScanSource& src, const Matcher& m, const std::vec
     std::atomic<bool> stop{false};
 
     auto work = [&] {
+        TextReader reader(src);
         for (size_t c = next++; c < chunks.size() && !stop; c = next++) {
             std::vector<uint32_t> hits;
             std::exception_ptr error;
             try {
-                src.prefetch(chunks[c]);
                 for (size_t i = chunks[c].begin; i < chunks[c].end && !stop; ++i)
-                    if (m.matches(src.text(i))) hits.push_back(src.recno(i));
+                    if (m.matches(reader.text(i))) hits.push_back(src.recno(i));
             } catch (...) {
                 error = std::current_exception();
             }
@@ -458,7 +444,6 @@ ScanSummary scanParallel(const ScanSource& src, const Matcher& m, const std::vec
         if (pieces[c].error) std::rethrow_exception(pieces[c].error);
         for (uint32_t r : pieces[c].hits)
             if (!out.result(r)) return out.summary;
-        src.release(chunks[c]);
     }
     return out.summary;
 }
@@ -474,10 +459,10 @@ ScanSummary scan(ChapterTable& chapters, const Query& query, const ScanHooks& ho
     if (query.term.empty()) return out.summary;
     const ScanSource src(chapters);
     const Matcher m(query, ByteFrequency::sample(chapters.table().memoFile()));
-    const std::vector<Chunk> chunks = src.chunks(std::max<size_t>(1, options.chunkRecords));
+    const std::vector<Chunk> chunks = chunksOf(src.size(), std::max<size_t>(1, options.chunkRecords));
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(chunks.size()));
-    if (threads <= 1) return scanSequential(src, m, chunks, out);
+    if (threads <= 1) return scanSequential(src, m, out);
     return scanParallel(src, m, chunks, out, threads);
 }
 

@@ -107,8 +107,8 @@ struct ScanOptions {
     // Threads scanning ahead of the delivery in chunks; results, progress and cancellation are those
     // of the one-thread scan. 0 takes the machine's cores.
     unsigned threads = 1;
-    // At most this many records in one piece of work (pieces also end after about 2 MiB of text).
-    size_t chunkRecords = 4096;
+    // Records in one piece of work of a thread.
+    size_t chunkRecords = 256;
 };
 
 struct ScanSummary {
