@@ -172,9 +172,12 @@ private:
         } catch (const DiscError& e) {
             throw DiscError(name + ": " + e.what());
         } catch (const BuildError& e) {
-            std::string where = e.book().empty() ? "" : "book " + e.book() + ", ";
-            if (!e.field().empty()) where += e.field() + ": ";
-            throw DiscError(name + ": " + where + e.what());
+            const std::string what = e.what();
+            std::string where;
+            if (!e.book().empty() && what.find(e.book()) == std::string::npos)
+                where += "book " + e.book() + ": ";
+            if (!e.field().empty() && what.find(e.field()) == std::string::npos) where += e.field() + ": ";
+            throw DiscError(name + ": " + where + what);
         } catch (const std::exception& e) {
             throw DiscError(name + ": " + e.what());
         }
