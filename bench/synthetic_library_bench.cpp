@@ -41,10 +41,11 @@ int main(int argc, char** argv) {
 
         std::printf("vocabulary: %zu Persian words, %zu Arabic words, %.2f s\n", v.persianWords.size(),
                     v.arabicWords.size(), learn);
-        std::printf("library: %d books, %d chapters, %.1f MiB of chapter text, biggest book %d chapters, "
-                    "longest chapter %.1f KiB\n",
-                    s.books, s.chapters, s.textBytes / 1048576.0, s.biggestBookChapters,
-                    s.longestChapter / 1024.0);
+        std::printf(
+            "library: %d books, %d chapters, %.1f MiB of chapter text, biggest book %s with %d chapters, "
+            "longest chapter %.1f KiB\n",
+            s.books, s.chapters, s.textBytes / 1048576.0, s.biggestBook.c_str(), s.biggestBookChapters,
+            s.longestChapter / 1024.0);
         std::printf("written in %.2f s (%.0f MiB/s); total with vocabulary %.2f s\n", write,
                     s.textBytes / 1048576.0 / write, learn + write);
         for (const auto& m : s.markers)

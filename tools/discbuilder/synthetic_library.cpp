@@ -252,18 +252,33 @@ std::vector<int> chaptersPerBook(int books, int chapters, Rng& r) {
             left -= more;
         }
     }
+    // The rest follows a Pareto spread (many books of a few chapters, some of thousands), kept below
+    // the very big book so that it stays the biggest; what a capped book cannot take goes to the others.
+    const int bigIdx = books / 3;
+    const int cap = std::max(1, n[bigIdx] - 1);
     std::vector<double> w(books);
     for (int i = 0; i < books; ++i)
-        w[i] = 1.0 / std::pow(1.0 + r.below(static_cast<uint32_t>(books)), 0.9);
-    const double total = std::accumulate(w.begin(), w.end(), 0.0);
-    int given = 0;
-    for (int i = 0; i < books && left > 0; ++i) {
-        const int more = static_cast<int>(std::floor(left * w[i] / total));
-        n[i] += more;
-        given += more;
+        w[i] = i == bigIdx ? 0.0 : 1.0 / r.unit() - 1.0;
+    int rest = std::max(left, 0);
+    for (int round = 0; round < 6 && rest > 0; ++round) {
+        double total = 0;
+        for (int i = 0; i < books; ++i)
+            if (n[i] < cap) total += w[i];
+        if (total <= 0) break;
+        const int amount = rest;
+        for (int i = 0; i < books; ++i) {
+            if (n[i] >= cap || w[i] <= 0) continue;
+            const int more = std::min(static_cast<int>(amount * (w[i] / total)), cap - n[i]);
+            n[i] += more;
+            rest -= more;
+        }
     }
-    for (int i = 0; given < left; i = (i + 1) % books, ++given)
-        ++n[i];
+    for (int i = 0; rest > 0; i = (i + 1) % books) {
+        if (i == bigIdx || n[i] < cap) {
+            ++n[i];
+            --rest;
+        }
+    }
     if (books == 1) n[0] = chapters;
     return n;
 }
@@ -419,7 +434,10 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
             const int idp = lan[b] == 1 ? ++persianBooks : 0, ida = lan[b] == 2 ? ++arabicBooks : 0;
             main.append({code, name, writer, publisher, std::to_string(lan[b]), std::to_string(b + 1),
                          std::to_string(idp), std::to_string(ida)});
-            summary.biggestBookChapters = std::max(summary.biggestBookChapters, perBook[b]);
+            if (perBook[b] > summary.biggestBookChapters) {
+                summary.biggestBookChapters = perBook[b];
+                summary.biggestBook = code;
+            }
         }
         main.finish();
     }

@@ -47,6 +47,7 @@ struct SyntheticSummary {
     int chapters = 0;
     uint64_t textBytes = 0; // bytes of dsc written
     int biggestBookChapters = 0;
+    std::string biggestBook; // its code
     uint32_t longestChapter = 0;
     std::vector<PlantedMarker> markers;
 };

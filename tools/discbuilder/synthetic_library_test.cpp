@@ -97,7 +97,9 @@ TEST(SyntheticLibrary, TablesHoldWhatWasAskedForWithMarkersAtKnownPlaces) {
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(text.find('\n'), std::string_view::npos);
         lines += std::count(text.begin(), text.end(), '\r');
-        if (lan[book] == 1) EXPECT_EQ(text.find_first_of("\xEC\x98"), std::string_view::npos) << r;
+        if (lan[book] == 1) {
+            EXPECT_EQ(text.find_first_of("\xEC\x98"), std::string_view::npos) << r;
+        }
         for (size_t m = 0; m < s.markers.size(); ++m) {
             if (text.find(s.markers[m].word) != std::string_view::npos) {
                 found[m].insert(r);
@@ -126,7 +128,9 @@ TEST(SyntheticLibrary, SameSeedSameBytesOtherSeedOtherText) {
     for (const char* f : {"LibMain.dbf", "LibList.dbf", "LibList.fpt"}) {
         const std::string a = readSourceFile(dir.path() / "a" / "data" / f);
         EXPECT_EQ(a, readSourceFile(dir.path() / "b" / "data" / f)) << f;
-        if (std::string(f) == "LibList.fpt") EXPECT_NE(a, readSourceFile(dir.path() / "c" / "data" / f));
+        if (std::string(f) == "LibList.fpt") {
+            EXPECT_NE(a, readSourceFile(dir.path() / "c" / "data" / f));
+        }
     }
 }
 
