@@ -22,15 +22,29 @@ QColor clothColour(int index) {
     return QColor::fromHsv(hue, 105, value);
 }
 
-void wrapRtl(QPainter& p, const QRect& box, const QString& text, const QFont& font, const QColor& colour) {
+// Wrapped right-to-left text, as large as fits the box between pixelSize and smallest; words that
+// still do not fit are cut off with an ellipsis.
+void wrapRtl(QPainter& p, const QRect& box, const QString& text, int pixelSize, int smallest, bool bold,
+             const QColor& colour) {
+    const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
+    auto fits = [&](const QFont& f, const QString& t) {
+        return QFontMetrics(f, p.device()).boundingRect(box, flags, t).height() <= box.height();
+    };
+    int size = pixelSize;
+    QFont f = face(size, bold);
+    while (size > smallest && !fits(f, text))
+        f = face(--size, bold);
+    QString shown = text;
+    while (!fits(f, shown) && shown.contains(QLatin1Char(' ')))
+        shown = shown.left(shown.lastIndexOf(QLatin1Char(' '))) + QStringLiteral("…");
     p.save();
-    p.setFont(font);
+    p.setFont(f);
     p.setPen(colour);
     p.setLayoutDirection(Qt::RightToLeft);
     QTextOption o(Qt::AlignHCenter | Qt::AlignVCenter);
     o.setTextDirection(Qt::RightToLeft);
     o.setWrapMode(QTextOption::WordWrap);
-    p.drawText(QRectF(box), text, o);
+    p.drawText(QRectF(box), shown, o);
     p.restore();
 }
 
@@ -168,9 +182,8 @@ QImage paintCover(const QString& title, const QString& writer, int index) {
     p.setPen(QPen(QColor(tone::brassLight.red(), tone::brassLight.green(), tone::brassLight.blue(), 120), 1));
     p.drawRect(QRectF(16.5, 16.5, w - 45, h - 33));
     drawStar(p, QPointF((w - 14) / 2.0 + 1, 58), 20, tone::brassLight);
-    QFont titleFont = face(22, true);
-    wrapRtl(p, QRect(24, 92, w - 62, 120), title, titleFont, tone::parchmentLight);
-    if (!writer.isEmpty()) wrapRtl(p, QRect(24, 214, w - 62, 44), writer, face(14), tone::parchment);
+    wrapRtl(p, QRect(24, 92, w - 62, 118), title, 22, 14, true, tone::parchmentLight);
+    if (!writer.isEmpty()) wrapRtl(p, QRect(24, 214, w - 62, 46), writer, 14, 11, false, tone::parchment);
     p.setPen(QPen(tone::brassLight, 1));
     p.drawLine(QPointF(60, h - 34), QPointF(w - 80, h - 34));
     return img;
