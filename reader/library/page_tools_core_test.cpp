@@ -1,0 +1,17 @@
+#include "reader/library/page_tools_core.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavorin;
+
+TEST(PageTools, PassagesAppendWithTheirOwnSeparator) {
+    const std::string sep = "\r---------------------------\r";
+    // Right-to-left marks and zero-width non-joiners become blanks.
+    std::string notes = appendPassage("", "a\xFE"
+                                          "b\x9D"
+                                          "c");
+    EXPECT_EQ(notes, "a b c" + sep);
+    notes = appendPassage(notes, "second");
+    EXPECT_EQ(notes, "a b c" + sep + "second" + sep);
+    EXPECT_EQ(kPassageSeparator.size(), 27u);
+}
