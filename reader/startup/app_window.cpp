@@ -64,7 +64,7 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
 
     status_ = new QLabel(this);
     status_->setObjectName("statusMessage");
-    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     status_->setStyleSheet("QLabel { background: #ffffe1; color: black; border: 1px solid #808080;"
                            " padding: 2px 8px; }");
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -10,13 +10,20 @@
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     // Chromium refuses to run as root inside its sandbox.
+#ifndef _WIN32
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv); // the reader takes no arguments of its own
+    // The reader takes no arguments: neither the toolkit nor the HTML engine sees any.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
 
     tavorin::SharedState state;

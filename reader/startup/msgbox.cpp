@@ -73,7 +73,7 @@ MsgBoxWindow::MsgBoxWindow(const MsgBox& box)
         lines << toQ(line);
     text_->setText(lines.join('\n'));
     text_->setTextFormat(Qt::PlainText);
-    text_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    text_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     text_->setLayoutDirection(Qt::RightToLeft);
     text_->setStyleSheet("QLabel { color: black; background: transparent; }");
     text_->setGeometry(toRect(l.text));
