@@ -103,7 +103,9 @@ TEST(SampleLatex, InlineRules) {
         {"\\emph{x}\\index{hidden}\\label{l}\\vspace{2ex}y", "xy"},
         {"\\ci{section} \\cite{book}", "\\section [book]"},
         {"\\emp{q}", "«q»"},
-        {"line\\\\next", "line next"}, // inline text joins lines
+        {"line\\\\next", "line next"},                 // inline text joins lines
+        {"$\\pi<1$ and $$x^2$$", "\\pi&lt;1 and x^2"}, // mathematics as written
+        {"\\X{\\alpha}&\\BB{\\left}{(}", "\\alpha \\left ("},
     };
     for (const auto& c : cases)
         EXPECT_EQ(latexToText(c.tex), c.text) << c.tex;

@@ -127,7 +127,11 @@ const std::map<std::string, int, std::less<>>& droppedCommands() {
 }
 
 // Environments whose body is shown as it stands (code and examples), and those left out.
-const std::set<std::string, std::less<>> kVerbatimEnvs = {"verbatim", "verbatim*", "example", "lstlisting"};
+const std::set<std::string, std::less<>> kVerbatimEnvs = {
+    "verbatim", "verbatim*", "example",   "lstlisting", "equation", "equation*", "displaymath", "align",
+    "align*",   "eqnarray",  "eqnarray*", "gather",     "gather*",  "multline",  "multline*"};
+// Commands of the symbol tables: their arguments are command names, shown as written.
+const std::set<std::string, std::less<>> kRawArgCommands = {"X", "SC", "A", "Y", "BB", "W"};
 const std::set<std::string, std::less<>> kDroppedEnvs = {"comment", "picture", "tikzpicture", "xy",
                                                          "figure*"};
 // Environments that take one brace argument after \begin{..}.
@@ -319,6 +323,15 @@ private:
             emitRaw(group());
             return;
         }
+        if (kRawArgCommands.count(name)) {
+            emitRaw(group());
+            if (name == "BB" || name == "W") {
+                cur_ += ' ';
+                emitRaw(group());
+            }
+            cur_ += ' ';
+            return;
+        }
         if (name == "begin") {
             const std::string env(group());
             optional();
@@ -416,8 +429,12 @@ private:
             } else if (c == '{' || c == '}') {
                 ++p_;
             } else if (c == '$') {
-                ++p_;
-                if (p_ < s_.size() && s_[p_] == '$') ++p_;
+                // Mathematics is shown as written, without its dollar signs.
+                const bool display = s_.compare(p_, 2, "$$") == 0;
+                p_ += display ? 2 : 1;
+                const size_t end = s_.find(display ? "$$" : "$", p_);
+                emitRaw(s_.substr(p_, end == std::string_view::npos ? std::string_view::npos : end - p_));
+                p_ = end == std::string_view::npos ? s_.size() : end + (display ? 2 : 1);
             } else if (c == '~') {
                 cur_ += ' ';
                 ++p_;
