@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -182,6 +183,53 @@ TEST(WindowPictures, HotSpotsLieOverTheirPaintedButtonsAndHoversMatchTheirRects)
         for (int x = 0; x < 120; ++x)
             differing += calm.pixel(x, y) != pics[2].image.pixel(x, y);
     EXPECT_GT(differing, 120 * 32 / 2);
+}
+
+TEST(WindowPictures, AnItemOutsideItsWindowIsNamed) {
+    const layout::Item outside[] = {{"far", layout::Kind::HotSpot, {380, 200, 40, 60}, "x"}};
+    const layout::Window bad{"bad", 400, 240, backs, outside};
+    try {
+        paintWindow(bad);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("far"), std::string::npos) << e.what();
+    }
+}
+
+// Every table in the registry: each hot spot lies over a painted button on every variant it belongs
+// to, each hover picture has its item's size, and a picture named twice has one size.
+TEST(WindowPictures, EveryRegisteredTablePaintsItsHotSpots) {
+    std::map<std::string, QSize> sizes;
+    for (auto registry : {layoutRegistry(), installerLayoutRegistry()})
+        for (const layout::Window* w : registry) {
+            SCOPED_TRACE(w->name);
+            const std::vector<Picture> pics = paintWindow(*w);
+            auto named = [&](const char* path) {
+                return std::find_if(pics.begin(), pics.end(), [&](const Picture& p) {
+                    return p.readerPath == QString::fromUtf8(path);
+                });
+            };
+            const QImage plain = canvas(w->width, w->height, tone::parchment);
+            for (const layout::Background& b : w->backgrounds) {
+                const auto pic = named(b.picture);
+                ASSERT_NE(pic, pics.end());
+                for (const layout::Item& i : w->items) {
+                    if (i.kind != layout::Kind::HotSpot || !((i.pages >> b.page) & 1u)) continue;
+                    const QPoint c(i.rect.x + i.rect.w / 2, i.rect.y + i.rect.h / 2);
+                    EXPECT_NE(pic->image.pixel(c), plain.pixel(c)) << i.name << " on " << b.picture;
+                }
+            }
+            for (const layout::Item& i : w->items) {
+                if (!i.hoverPicture) continue;
+                const auto pic = named(i.hoverPicture);
+                ASSERT_NE(pic, pics.end());
+                EXPECT_EQ(pic->image.size(), QSize(i.rect.w, i.rect.h)) << i.name;
+                std::string key = i.hoverPicture;
+                std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+                auto [it, fresh] = sizes.emplace(key, pic->image.size());
+                EXPECT_EQ(it->second, pic->image.size()) << i.hoverPicture << " named at two sizes";
+            }
+        }
 }
 
 } // namespace

@@ -147,6 +147,11 @@ QImage hover(const layout::Window& w, const Item& i) {
 std::vector<Picture> paintWindow(const layout::Window& w) {
     if (w.width <= 0 || w.height <= 0)
         throw std::runtime_error(std::string("window ") + w.name + " has no size");
+    const QRect bounds(0, 0, w.width, w.height);
+    for (const Item& i : w.items)
+        if (!bounds.contains(rectOf(i)))
+            throw std::runtime_error(std::string("window ") + w.name + ": item " + i.name +
+                                     " lies outside the window");
     std::vector<Picture> out;
     for (const layout::Background& b : w.backgrounds)
         out.push_back({utf8(b.picture), background(w, b)});
