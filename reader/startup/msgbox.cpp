@@ -77,6 +77,9 @@ MsgBoxWindow::MsgBoxWindow(const MsgBox& box)
     text_->setLayoutDirection(Qt::RightToLeft);
     text_->setStyleSheet("QLabel { color: black; background: transparent; }");
     text_->setGeometry(toRect(l.text));
+    // The text area reaches 8 pixels under the icon: keep the text clear of it, as an edit box's own
+    // inner margin does.
+    text_->setContentsMargins(0, 0, 10, 0);
 
     icon_ = new QLabel(this);
     icon_->setObjectName("icon");
