@@ -2,6 +2,7 @@
 #include "reader/helpers/text.h"
 #include "reader/library/book_tree.h"
 #include "reader/library/reading_view.h"
+#include "reader/library/test_library.h"
 #include "reader/library/test_support.h"
 #include "reader/platform/files.h"
 
@@ -19,31 +20,20 @@ std::string fa(const char* utf8) {
 // Five books; chapters in physical order interleaved across books. Index order by code:
 // A1 (1, 6), A2 (5), P1 (2, 4), P2 (3, 7); E1 has none.
 void writeFixture(const fs::path& base) {
-    fs::create_directories(base / "data");
-    dbf::Writer main(base / "data" / "LibMain.dbf", {{"CODEBOOK", 'C', 8},
-                                                     {"NAME", 'C', 30},
-                                                     {"WRITER", 'C', 20},
-                                                     {"PUBLISHER", 'C', 20},
-                                                     {"LAN", 'N', 1},
-                                                     {"IDALL", 'N', 4},
-                                                     {"IDPERSIAN", 'N', 4},
-                                                     {"IDARABIC", 'N', 4}});
-    main.append({"P1", "Persian one", "", "", "1", "1", "1", "0"});
-    main.append({"A1", "Arabic one", "", "", "2", "2", "0", "1"});
-    main.append({"P2", "Persian Two", "", "", "1", "3", "2", "0"});
-    main.append({"A2", "  Arabic Two  ", "", "", "2", "3", "0", "2"});
-    main.append({"E1", "Empty", "", "", "1", "0", "3", "0"});
-    main.finish();
-    dbf::Writer list(base / "data" / "LibList.dbf",
-                     {{"CODEBOOK", 'C', 8}, {"NAME", 'C', 30}, {"DSC", 'M'}, {"SUBDSC", 'M'}});
-    list.append({"A1", "a1 one", "text a1 one", ""});
-    list.append({"P1", " p1 one ", "text p1 one", "note"});
-    list.append({"P2", "p2 one", "text p2 one", ""});
-    list.append({"P1", fa("p1 two \xda\xa9"), "text p1 two", ""}); // keheh, as a Persian keyboard types
-    list.append({"A2", "a2 one", "text a2 one", ""});
-    list.append({"A1", "a1 two", "text a1 two", ""});
-    list.append({"P2", "p2 two", "text p2 two", ""});
-    list.finish();
+    test::writeLibrary(
+        base,
+        {{"P1", "Persian one", "", "", "1", "1", "1", "0"},
+         {"A1", "Arabic one", "", "", "2", "2", "0", "1"},
+         {"P2", "Persian Two", "", "", "1", "3", "2", "0"},
+         {"A2", "  Arabic Two  ", "", "", "2", "3", "0", "2"},
+         {"E1", "Empty", "", "", "1", "0", "3", "0"}},
+        {{"A1", "a1 one", "text a1 one", ""},
+         {"P1", " p1 one ", "text p1 one", "note"},
+         {"P2", "p2 one", "text p2 one", ""},
+         {"P1", fa("p1 two \xda\xa9"), "text p1 two", ""}, // keheh, as a Persian keyboard types
+         {"A2", "a2 one", "text a2 one", ""},
+         {"A1", "a1 two", "text a1 two", ""},
+         {"P2", "p2 two", "text p2 two", ""}});
 }
 
 class BookTreeTest : public ::testing::Test {

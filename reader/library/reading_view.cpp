@@ -109,6 +109,14 @@ std::string findTerm(std::string_view text) {
     return std::string(alltrim(sp4(sp2(text))));
 }
 
+std::optional<TreeFont> treeFont(const std::vector<std::string>& printer) {
+    if (printer.empty() || printer[0].empty()) return std::nullopt;
+    const std::string& slot = printer[0];
+    const size_t comma = slot.find(',');
+    if (comma == std::string::npos) return std::nullopt;
+    return TreeFont{slot.substr(0, comma), static_cast<int>(val(slot.substr(comma + 1, 2)))};
+}
+
 std::string enlargedPageText(std::string_view header, std::string_view bodyOuterHtml) {
     return pageText(header, bodyOuterHtml);
 }

@@ -7,8 +7,10 @@
 #include "reader/startup/state.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavorin {
 
@@ -44,6 +46,14 @@ std::string zoomValue(std::string_view current, Zoom label);
 
 // The find term: sp2, sp4, surrounding blanks removed.
 std::string findTerm(std::string_view text);
+
+// Font of the trees and search boxes from slot 1 of _printer: the name before the first comma, the
+// size from the two characters after it. Nothing when the slot is missing, empty or has no comma.
+struct TreeFont {
+    std::string name;
+    int size = 0;
+};
+std::optional<TreeFont> treeFont(const std::vector<std::string>& printer);
 
 // The enlarged copy's page text from the body's outer HTML.
 std::string enlargedPageText(std::string_view header, std::string_view bodyOuterHtml);

@@ -83,6 +83,16 @@ TEST(ReadingView, FindTermIsFoldedAndTrimmed) {
     EXPECT_EQ(findTerm("   "), "");
 }
 
+TEST(ReadingView, TreeFontFromTheFirstSlot) {
+    const auto f = treeFont({"B Nazanin,14,B"});
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->name, "B Nazanin");
+    EXPECT_EQ(f->size, 14);
+    EXPECT_EQ(treeFont({"Tahoma,8,N"})->size, 8);
+    EXPECT_FALSE(treeFont({}));
+    EXPECT_FALSE(treeFont({""}));
+}
+
 TEST(HelpPages, AddressAndCleanUp) {
     test::TempDir tmp;
     SharedState s;

@@ -1,5 +1,7 @@
 #include "reader/startup/menu_openers.h"
 
+#include "reader/help/help_main.h"
+#include "reader/library/main_lib.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/qt_text.h"
 
@@ -11,9 +13,9 @@ namespace tavorin {
 
 std::map<MenuAction, MenuOpener>& menuOpeners() {
     static std::map<MenuAction, MenuOpener> table = {
-        {MenuAction::openLibrary, [](AppWindow& app) { openPlaceholder(app, "main_lib", false); }},
+        {MenuAction::openLibrary, [](AppWindow&) { openMainLib(); }},
         {MenuAction::openSettings, [](AppWindow& app) { openPlaceholder(app, "setting", false); }},
-        {MenuAction::openHelp, [](AppWindow& app) { openPlaceholder(app, "help_main", true); }},
+        {MenuAction::openHelp, [](AppWindow&) { openHelpMain(); }},
     };
     return table;
 }

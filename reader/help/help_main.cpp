@@ -1,0 +1,89 @@
+#include "reader/help/help_main.h"
+
+#include "reader/help/help_layout.h"
+#include "reader/library/hot_spot.h"
+#include "reader/library/reading_view.h"
+#include "reader/library/web_browser.h"
+#include "reader/startup/app_window.h"
+#include "reader/startup/qt_text.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace tavorin {
+
+namespace {
+const layout::Window& L = layout::kHelpLayout;
+}
+
+QUrl helpUrl(const QString& address, const PathResolver& paths) {
+    const QUrl url(address);
+    if (url.scheme().size() > 1) return url; // a drive letter is no scheme
+    return QUrl::fromLocalFile(QString::fromStdString(paths.resolve(address.toStdString()).string()));
+}
+
+HelpMain::HelpMain(SharedState& state, const PathResolver& paths, QWidget* parent)
+    : HelpForm(state, parent), paths_(paths) {
+    setObjectName("help_main");
+    setWindowTitle(QString::fromUtf8("راهنماي برنامه"));
+    setLayoutDirection(Qt::RightToLeft);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setFixedSize(L.width, L.height);
+    setFocusPolicy(Qt::StrongFocus);
+
+    web_ = new WebBrowser(this);
+    web_->setObjectName("WebBrowser");
+    web_->setGeometry(toQRect(layoutItem(L, "WebBrowser").rect));
+    address_ = toQ(helpAddress(state_, paths_.baseDirText()));
+    web_->navigate(helpUrl(address_, paths_));
+
+    for (const char* name : {"minimize", "ExitFull", "ExitToMain"}) {
+        auto* h = new HotSpot(layoutItem(L, name), paths_, this);
+        if (std::string_view(name) == "minimize")
+            connect(h, &HotSpot::clicked, this, [] {
+                if (AppWindow* app = AppWindow::instance()) app->minimize();
+            });
+        else
+            connect(h, &HotSpot::clicked, this, &QWidget::close);
+    }
+    background_ = "image\\back_help.jpg";
+    if (state_.BackForwardHelp.empty()) {
+        background_ = "image/back_help2.jpg";
+        hotSpot("ExitToMain")->setEnabled(false);
+    }
+    picture_ = loadPicture(paths_, background_);
+}
+
+HotSpot* HelpMain::hotSpot(const QString& name) const {
+    return findChild<HotSpot*>(name, Qt::FindDirectChildrenOnly);
+}
+
+void HelpMain::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (picture_.isNull())
+        p.fillRect(rect(), QColor(222, 214, 190));
+    else
+        p.drawPixmap(rect(), picture_);
+}
+
+void HelpForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void HelpForm::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        helpClose(state_, tempDirectory());
+    }
+    QWidget::closeEvent(event);
+}
+
+void openHelpMain() {
+    if (AppWindow* app = AppWindow::instance()) app->openModal(new HelpMain(app->state(), app->paths()));
+}
+
+} // namespace tavorin

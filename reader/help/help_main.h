@@ -1,0 +1,58 @@
+#pragma once
+// The help window help_main: a page of the help folder (or the page named by help_n) in an HTML view
+// over its background picture, with the hot spots minimize, ExitFull and ExitToMain.
+
+#include "reader/platform/paths.h"
+#include "reader/startup/state.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace tavorin {
+
+class HotSpot;
+class WebBrowser;
+
+// What the two help windows share: Escape closes them, and closing erases the enlarged copy.
+class HelpForm : public QWidget {
+    Q_OBJECT
+public:
+    HelpForm(SharedState& state, QWidget* parent) : QWidget(parent), state_(state) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    SharedState& state_;
+
+private:
+    bool closed_ = false;
+};
+
+class HelpMain : public HelpForm {
+    Q_OBJECT
+public:
+    HelpMain(SharedState& state, const PathResolver& paths, QWidget* parent = nullptr);
+    WebBrowser* webBrowser() const { return web_; }
+    QString address() const { return address_; }
+    std::string background() const { return background_; }
+    HotSpot* hotSpot(const QString& name) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const PathResolver& paths_;
+    WebBrowser* web_ = nullptr;
+    QString address_;
+    std::string background_;
+    QPixmap picture_;
+};
+
+// The page address as the view navigates to it: a local path (found without regard to letter case)
+// as a file address, anything with a scheme as it is.
+QUrl helpUrl(const QString& address, const PathResolver& paths);
+
+// Opens the help window modally in the application window (the menu's opener).
+void openHelpMain();
+
+} // namespace tavorin

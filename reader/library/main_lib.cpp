@@ -1,0 +1,487 @@
+#include "reader/library/main_lib.h"
+
+#include "reader/help/help_main2.h"
+#include "reader/helpers/error.h"
+#include "reader/library/hot_spot.h"
+#include "reader/library/main_lib_layout.h"
+#include "reader/library/reading_view.h"
+#include "reader/library/tree_icons.h"
+#include "reader/library/web_browser.h"
+#include "reader/startup/app_window.h"
+#include "reader/startup/guard.h"
+#include "reader/startup/qt_text.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace tavorin {
+
+namespace {
+
+const layout::Window& L = layout::kMainLibLayout;
+
+QString u(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QRect rectOf(const char* name) {
+    return toQRect(layoutItem(L, name).rect);
+}
+
+// A rectangle of the window relative to the page frame, whose pages hold it.
+QRect inFrame(const char* name) {
+    return rectOf(name).translated(-rectOf("Pageframe1").topLeft());
+}
+
+QIcon nodeIcon(const TreeNode& n) {
+    QIcon icon;
+    const QString normal = toQ(n.image), selected = toQ(n.selectedImage);
+    static QHash<QString, QIcon> cache;
+    const QString key = normal + '|' + selected;
+    if (auto it = cache.find(key); it != cache.end()) return *it;
+    icon.addPixmap(treeIcon(normal).pixmap(16, 16), QIcon::Normal);
+    icon.addPixmap(treeIcon(selected).pixmap(16, 16), QIcon::Selected);
+    cache.insert(key, icon);
+    return icon;
+}
+
+} // namespace
+
+// While a long loop runs, Escape runs run_esc and other input to the reader waits.
+class LoopInput : public QObject {
+public:
+    explicit LoopInput(MainLib& w) : w_(w) { qApp->installEventFilter(this); }
+    ~LoopInput() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+                run_esc(w_.state_, [this](const std::string& m) { w_.status(toQ(m)); });
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    MainLib& w_;
+};
+
+MainLibToolsFactory& MainLib::toolsFactory() {
+    static MainLibToolsFactory factory;
+    return factory;
+}
+
+MainLib::MainLib(SharedState& state, PathResolver& paths, QWidget* parent)
+    : QWidget(parent), state_(state), paths_(paths) {
+    // Bare file names are looked for in the data folder from now on.
+    paths_.setSearchPath({"data"});
+    catalogue_ = std::make_unique<Catalogue>(Catalogue::open(paths_));
+    library_ = std::make_unique<LibraryPage>(*catalogue_, state_, paths_.baseDirText());
+    state_.TempFileHtml1 = drawPageName(tempDirectory());
+    state_.TempFileHtml2 = drawPageName(tempDirectory());
+
+    setObjectName("main_lib");
+    setWindowTitle(u("کتابخانه"));
+    setLayoutDirection(Qt::RightToLeft);
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setFixedSize(L.width, L.height);
+    setFocusPolicy(Qt::StrongFocus);
+    setBackground("image\\back_lib1.jpg");
+    buildControls();
+
+    state_.html_header = htmlHeader(paths_);
+    web_->navigate(QUrl::fromLocalFile(
+        QString::fromStdString(writeStartPage(state_.html_header, tempDirectory()).string())));
+
+    if (toolsFactory()) tools_ = toolsFactory()(*this);
+}
+
+MainLib::~MainLib() = default;
+
+HotSpot* MainLib::addHotSpot(const char* name, void (MainLib::*handler)()) {
+    auto* h = new HotSpot(layoutItem(L, name), paths_, this);
+    if (handler)
+        connect(h, &HotSpot::clicked, this,
+                [this, handler, name] { guard(name, [&] { (this->*handler)(); }); });
+    hotSpots_.push_back(h);
+    return h;
+}
+
+void MainLib::buildControls() {
+    const std::optional<TreeFont> font = treeFont(state_._printer);
+    auto applyFont = [&](QWidget* w) {
+        if (!font) return;
+        QFont f = w->font();
+        f.setFamily(toQ(font->name));
+        if (font->size > 0) f.setPointSize(font->size);
+        w->setFont(f);
+    };
+
+    web_ = new WebBrowser(this);
+    web_->setObjectName("WebBrowser");
+    web_->setGeometry(rectOf("WebBrowser"));
+
+    pageframe_ = new QStackedWidget(this);
+    pageframe_->setObjectName("Pageframe1");
+    pageframe_->setGeometry(rectOf("Pageframe1"));
+    page1_ = new QWidget;
+    page1_->setObjectName("Page1");
+    page2_ = new QWidget;
+    page2_->setObjectName("Page2");
+    pageframe_->addWidget(page1_);
+    pageframe_->addWidget(page2_);
+
+    combo1_ = new QComboBox(page1_);
+    combo1_->setObjectName("Combo1");
+    combo1_->setGeometry(inFrame("Page1.Combo1"));
+    combo1_->setEditable(false);
+    for (const std::string& e : categoryEntries())
+        combo1_->addItem(toQ(e));
+    combo1_->setCurrentIndex(0);
+    connect(combo1_, &QComboBox::activated, this,
+            [this](int i) { guard("Combo1", [&] { combo1Change(i); }); });
+
+    searchVar_ = new QLineEdit(page1_);
+    searchVar_->setObjectName("Search_var");
+    searchVar_->setGeometry(inFrame("Page1.Search_var"));
+    searchVar_->setLayoutDirection(Qt::RightToLeft);
+    applyFont(searchVar_);
+    searchVar_->installEventFilter(this);
+    connect(searchVar_, &QLineEdit::returnPressed, this,
+            [this] { guard("Search_var", [&] { searchVarEnter(); }); });
+
+    auto* start = new HotSpot(layoutItem(L, "Page1.StartSeach"), paths_, page1_);
+    start->setObjectName("StartSeach");
+    start->setGeometry(inFrame("Page1.StartSeach"));
+    if (start->hover()) start->hover()->setGeometry(start->geometry());
+    connect(start, &HotSpot::clicked, this, [this] { guard("StartSeach", [&] { startSeachClick(); }); });
+    hotSpots_.push_back(start);
+
+    bar_ = new QProgressBar(page1_);
+    bar_->setObjectName("Bar");
+    bar_->setGeometry(inFrame("Page1.Bar"));
+    bar_->setTextVisible(false);
+    bar_->hide();
+
+    tree_ = new QTreeWidget(page1_);
+    tree_->setObjectName("TreeView");
+    tree_->setGeometry(inFrame("Page1.TreeView"));
+    tree_->setHeaderHidden(true);
+    tree_->setLayoutDirection(Qt::RightToLeft);
+    tree_->setUniformRowHeights(true);
+    tree_->setStyleSheet("QTreeWidget { background: white; }");
+    applyFont(tree_);
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (syncing_ || !current) return;
+        const int n = current->data(0, Qt::UserRole).toInt();
+        // A mouse press changes the current item and then reports the press: open once.
+        tree_->setProperty("openedByChange", n);
+        QTimer::singleShot(0, tree_, [this] { tree_->setProperty("openedByChange", 0); });
+        guard("NodeClick", [&] { nodeClick(n); });
+    });
+    connect(tree_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) {
+        const int n = item->data(0, Qt::UserRole).toInt();
+        if (tree_->property("openedByChange").toInt() == n) {
+            tree_->setProperty("openedByChange", 0);
+            return;
+        }
+        guard("NodeClick", [&] { nodeClick(n); });
+    });
+
+    text1_ = new QLineEdit(this);
+    text1_->setObjectName("Text1");
+    text1_->setGeometry(rectOf("Text1"));
+    text1_->setLayoutDirection(Qt::RightToLeft);
+    text1_->installEventFilter(this);
+    connect(text1_, &QLineEdit::returnPressed, this, [this] { guard("Text1", [&] { text1Enter(); }); });
+
+    addHotSpot("ExitFull", nullptr);
+    connect(hotSpot("ExitFull"), &HotSpot::clicked, this, &QWidget::close);
+    addHotSpot("minimize", nullptr);
+    connect(hotSpot("minimize"), &HotSpot::clicked, this, [] {
+        if (AppWindow* app = AppWindow::instance()) app->minimize();
+    });
+    addHotSpot("menu1", &MainLib::menu1Click);
+    addHotSpot("MENU3", &MainLib::MENU3Click);
+    addHotSpot("MaxWebPage", &MainLib::maxWebPageClick);
+    addHotSpot("MaxPage", &MainLib::maxWebPageClick);
+    addHotSpot("ZoomOut", nullptr);
+    addHotSpot("ZoomNormal", nullptr);
+    addHotSpot("Zoomin", nullptr);
+    connect(hotSpot("ZoomOut"), &HotSpot::clicked, this, [this] { zoom(Zoom::Out); });
+    connect(hotSpot("ZoomNormal"), &HotSpot::clicked, this, [this] { zoom(Zoom::Normal); });
+    connect(hotSpot("Zoomin"), &HotSpot::clicked, this, [this] { zoom(Zoom::In); });
+    addHotSpot("SearchMatn", &MainLib::searchMatnClick);
+    for (const char* tool : {"save", "notepad", "Printer"}) {
+        addHotSpot(tool, nullptr);
+        connect(hotSpot(tool), &HotSpot::clicked, this, [this, tool] {
+            if (!tools_) return;
+            guard(tool, [&] {
+                const std::string t = tool;
+                if (t == "save") tools_->save();
+                if (t == "notepad") tools_->notepad();
+                if (t == "Printer") tools_->printer();
+            });
+        });
+    }
+}
+
+HotSpot* MainLib::hotSpot(const QString& name) const {
+    for (HotSpot* h : hotSpots_)
+        if (h->objectName() == name) return h;
+    return nullptr;
+}
+
+bool MainLib::searchPageActive() const {
+    return pageframe_->currentWidget() == page2_;
+}
+
+void MainLib::setBackground(std::string_view picture) {
+    background_ = std::string(picture);
+    backgroundPicture_ = loadPicture(paths_, picture);
+    update();
+}
+
+void MainLib::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (backgroundPicture_.isNull())
+        p.fillRect(rect(), QColor(222, 214, 190));
+    else
+        p.drawPixmap(rect(), backgroundPicture_);
+}
+
+void MainLib::putBody(std::string_view body) {
+    web_->setBody(toQ(body));
+}
+
+void MainLib::showResult(const ShowResult& r) {
+    if (r.kind != ShowResult::Kind::Nothing) putBody(r.body);
+}
+
+void MainLib::status(const QString& text) {
+    lastStatus_ = text;
+    if (AppWindow* app = AppWindow::instance()) app->showStatus(text);
+}
+
+void MainLib::clearStatus() {
+    lastStatus_.clear();
+    if (AppWindow* app = AppWindow::instance()) app->clearStatus();
+}
+
+LoopHooks MainLib::loopHooks(QProgressBar* bar) {
+    LoopHooks h;
+    auto input = std::make_shared<std::unique_ptr<LoopInput>>();
+    auto clock = std::make_shared<QElapsedTimer>();
+    h.begin = [this, bar, input, clock](uint32_t maximum) {
+        ++loopDepth_;
+        *input = std::make_unique<LoopInput>(*this);
+        clock->invalidate();
+        if (bar) {
+            bar->setRange(0, int(std::min<uint32_t>(maximum, INT_MAX)));
+            bar->setValue(0);
+            bar->show();
+        }
+    };
+    h.step = [bar, clock](uint32_t value) {
+        if (bar) bar->setValue(int(std::min<uint32_t>(value, INT_MAX)));
+        // Pending events (the Escape key among them) are processed at the first step and then now and
+        // then, so that the loop stays fast and the window stays alive.
+        if (!clock->isValid() || clock->elapsed() >= 20) {
+            QCoreApplication::processEvents();
+            clock->start();
+        }
+    };
+    h.end = [this, bar, input] {
+        if (bar) bar->hide();
+        input->reset();
+        --loopDepth_;
+    };
+    h.status = [this](const std::string& m) { status(toQ(m)); };
+    h.clearStatus = [this] { clearStatus(); };
+    return h;
+}
+
+void MainLib::init() {
+    menu1Click();
+}
+
+void MainLib::syncTree() {
+    const TreeModel& m = library_->tree();
+    syncing_ = true;
+    if (treeGeneration_ != m.generation()) {
+        tree_->clear();
+        items_.clear();
+        treeGeneration_ = m.generation();
+    }
+    QList<QTreeWidgetItem*> roots;
+    std::vector<int> expand;
+    for (int i = int(items_.size()) + 1; i <= m.count(); ++i) {
+        const TreeNode& n = m.node(i);
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, toQ(n.text));
+        item->setIcon(0, nodeIcon(n));
+        item->setData(0, Qt::UserRole, i);
+        if (n.parent == 0) {
+            roots.append(item);
+        } else {
+            items_[size_t(n.parent - 1)]->addChild(item);
+            if (expand.empty() || expand.back() != n.parent) expand.push_back(n.parent);
+        }
+        items_.push_back(item);
+    }
+    if (!roots.isEmpty()) tree_->addTopLevelItems(roots);
+    for (int p : expand)
+        items_[size_t(p - 1)]->setExpanded(true);
+    if (const int s = m.selected(); s > 0 && size_t(s) <= items_.size()) {
+        tree_->setCurrentItem(items_[size_t(s - 1)]);
+        tree_->scrollToItem(items_[size_t(s - 1)]);
+    }
+    syncing_ = false;
+}
+
+void MainLib::menu1Click() {
+    setBackground("image\\back_lib.jpg");
+    pageframe_->setCurrentWidget(page1_);
+    const ShowResult r = library_->menu1(loopHooks(bar_));
+    syncTree();
+    showResult(r);
+    tree_->setFocus();
+}
+
+void MainLib::MENU3Click() {
+    setBackground("image\\back_search.jpg");
+    pageframe_->setCurrentWidget(page2_);
+    if (tools_)
+        tools_->menu3();
+    else
+        putBody("");
+}
+
+void MainLib::nodeClick(int node) {
+    const ShowResult r = library_->nodeClick(node);
+    syncTree();
+    showResult(r);
+}
+
+void MainLib::combo1Change(int index) {
+    const ShowResult r = library_->changeCategory(fromQ(combo1_->itemText(index)), loopHooks(bar_));
+    syncTree();
+    showResult(r);
+    tree_->setFocus();
+}
+
+void MainLib::searchVarEnter() {
+    titleStart_ = "0";
+    titleSearch();
+}
+
+void MainLib::startSeachClick() {
+    titleSearch();
+}
+
+void MainLib::titleSearch() {
+    const std::string before = titleStart_;
+    const ShowResult r = library_->search(fromQ(searchVar_->text()), titleStart_, loopHooks());
+    if (titleStart_ == before) return;
+    syncTree();
+    showResult(r);
+    tree_->setFocus();
+}
+
+void MainLib::zoom(Zoom label) {
+    zoom_ = QString::fromStdString(tavorin::zoomValue(zoom_.toStdString(), label));
+    web_->setZoomPercent(zoom_.toInt());
+}
+
+void MainLib::maxWebPageClick() {
+    state_.BackForwardHelp = fromQ(web_->bodyOuterHtml());
+    if (searchPageActive()) {
+        state_.help_n = fromQ(web_->url().toString());
+    } else {
+        writeTempPage(state_.TempFileHtml1, enlargedPageText(state_.html_header, state_.BackForwardHelp),
+                      tempDirectory());
+        state_.help_n = state_.TempFileHtml1;
+    }
+    openHelpMain2();
+}
+
+bool MainLib::normaliseFindTerm() {
+    findTerm_ = findTerm(fromQ(text1_->text()));
+    if (!findTerm_.empty()) return true;
+    status(u("عبارت جستجو خالي مي باشد"));
+    return false;
+}
+
+void MainLib::firstFind() {
+    if (!web_->find(toQ(findTerm_), true)) status(u("چنين عبارتي در متن ذيل وجود ندارد"));
+    findStarted_ = true;
+    hotSpot("SearchMatn")->setToolTip(u("تکرار جستجو"));
+}
+
+void MainLib::text1Enter() {
+    if (normaliseFindTerm()) firstFind();
+}
+
+void MainLib::searchMatnClick() {
+    if (!normaliseFindTerm()) return;
+    if (!findStarted_) {
+        firstFind();
+        return;
+    }
+    if (!web_->find(toQ(findTerm_), false)) status(u("اين عبارت ديگر وجود ندارد"));
+}
+
+void MainLib::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool MainLib::eventFilter(QObject* watched, QEvent* event) {
+    // The text boxes do not close the window with Escape.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        qobject_cast<QLineEdit*>(watched))
+        return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainLib::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        guard("UNLOAD", [&] {
+            if (!library_->unload() && !state_.lastbook.empty())
+                throw ReaderError(errc::IoFailed, "cannot write the last-book file " + state_.lastbook);
+        });
+    }
+    QWidget::closeEvent(event);
+}
+
+void openMainLib() {
+    AppWindow* app = AppWindow::instance();
+    if (!app) return;
+    MainLib* w = nullptr;
+    if (!guard("LOAD", [&] { w = new MainLib(app->state(), app->paths()); })) return;
+    app->openModeless(w);
+    guard("INIT", [&] { w->init(); });
+}
+
+} // namespace tavorin

@@ -1,0 +1,260 @@
+// The library browser and the help windows with the real HTML engine, offscreen.
+
+#include "reader/help/help_main.h"
+#include "reader/help/help_main2.h"
+#include "reader/helpers/cp1256.h"
+#include "reader/library/dbf.h"
+#include "reader/library/hot_spot.h"
+#include "reader/library/main_lib.h"
+#include "reader/library/test_library.h"
+#include "reader/library/web_browser.h"
+#include "reader/platform/files.h"
+#include "reader/startup/app_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace tavorin;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fa(const char* utf8) {
+    return cp1256::fromUtf8(utf8);
+}
+
+void writeLibrary(const fs::path& base) {
+    fs::create_directories(base / "html");
+    writeWholeFile(base / "html" / "main.css", "body { font-size: 14px; }");
+    test::writeLibrary(base,
+                       {{"B1", fa("کتاب اول"), fa("نويسنده"), "", "1", "0", "1", "0"},
+                        {"B2", fa("كتاب دوم"), "", "", "2", "0", "0", "1"}},
+                       {{"B1", fa("فصل يک"), fa("alpha beta alpha\rgamma alpha کتاب"), ""},
+                        {"B2", fa("باب"), fa("نص عربي"), ""}},
+                       6);
+}
+
+template <class F> bool waitFor(F f, int ms = 10000) {
+    return QTest::qWaitFor(f, ms);
+}
+
+// Runs f on the form of type T once it is the application window's front form (a modal form opens in a
+// nested loop, after the caller's own waits), then closes it with Escape.
+template <class T, class F> void whenFront(AppWindow& app, F f) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &app, f] {
+        auto* form = qobject_cast<T*>(app.activeForm());
+        if (!form) return;
+        timer->stop();
+        timer->deleteLater();
+        f(form);
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    timer->start();
+}
+
+} // namespace
+
+class MainLibTest : public QObject {
+    Q_OBJECT
+    fs::path dir, temp;
+    SharedState state;
+    std::unique_ptr<PathResolver> paths;
+    std::unique_ptr<AppWindow> app;
+    QPointer<MainLib> w;
+
+    QString bodyText() { return w->webBrowser()->bodyText(); }
+    int selectionStart() {
+        return w->webBrowser()
+            ->evaluate("(function(){const s=getSelection(); return s.rangeCount ? "
+                       "s.getRangeAt(0).startOffset : -1;})()")
+            .toInt();
+    }
+    std::vector<fs::path> tempPages() {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::directory_iterator(temp))
+            if (e.path().extension() == ".htm") out.push_back(e.path());
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        char tmpl[] = "/tmp/tavorin-mainlib-XXXXXX";
+        QVERIFY(mkdtemp(tmpl));
+        dir = fs::path(tmpl) / "lib";
+        temp = fs::path(tmpl) / "tmp";
+        fs::create_directories(temp);
+        writeLibrary(dir);
+        qputenv("TMPDIR", QByteArray::fromStdString(temp.string()));
+        paths = std::make_unique<PathResolver>(dir);
+        state.lastbook = (dir / "lastbook.rec").string();
+        app = std::make_unique<AppWindow>(state, *paths);
+        app->show();
+    }
+    void cleanupTestCase() {
+        app->closeAllForms();
+        app.reset();
+        fs::remove_all(dir.parent_path());
+    }
+
+    void init() {
+        w = new MainLib(state, *paths);
+        app->openModeless(w);
+        w->init();
+        QVERIFY(waitFor([&] { return w->webBrowser()->loaded(); }));
+    }
+    void cleanup() {
+        if (w) w->close();
+        QTest::qWait(50);
+    }
+
+    void opensTheFirstBookAndReplacesTheBody() {
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("کتاب اول")); }));
+        QCOMPARE(w->background(), std::string("image\\back_lib.jpg"));
+        QTreeWidget* tree = w->libraryTree();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
+        QCOMPARE(tree->layoutDirection(), Qt::RightToLeft);
+        // A click on the chapter shows its page: the carriage return reads as a blank.
+        tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+        QVERIFY(waitFor([&] { return bodyText().contains("alpha beta alpha gamma"); }));
+        QCOMPARE(w->library().currentChapterRecord(), 1u);
+        // The page keeps the start page's header: direction and style sheet.
+        QCOMPARE(w->webBrowser()->evaluate("document.documentElement.dir").toString(), QString("rtl"));
+        QCOMPARE(w->webBrowser()->evaluate("document.styleSheets.length").toInt(), 1);
+    }
+
+    void findStepsToNoFurtherMatch() {
+        w->nodeClick(3);
+        QVERIFY(waitFor([&] { return bodyText().contains("gamma"); }));
+        QLineEdit* text1 = w->findBox();
+        text1->setText("   ");
+        w->searchMatnClick();
+        QCOMPARE(w->lastStatus(), QString::fromUtf8("عبارت جستجو خالي مي باشد"));
+        QCOMPARE(w->hotSpot("SearchMatn")->toolTip(), QString::fromUtf8("جستجو در متن ذيل"));
+
+        text1->setText(" alpha ");
+        QTest::keyClick(text1, Qt::Key_Return);
+        QCOMPARE(w->webBrowser()->selectedText(), QString("alpha"));
+        const int first = selectionStart();
+        QCOMPARE(w->hotSpot("SearchMatn")->toolTip(), QString::fromUtf8("تکرار جستجو"));
+        w->searchMatnClick();
+        const int second = selectionStart();
+        w->searchMatnClick();
+        const int third = selectionStart();
+        QVERIFY(first < second);
+        QVERIFY(second != third);
+        QCOMPARE(w->webBrowser()->selectedText(), QString("alpha"));
+        w->clearStatus();
+        w->searchMatnClick();
+        QCOMPARE(w->lastStatus(), QString::fromUtf8("اين عبارت ديگر وجود ندارد"));
+        QCOMPARE(selectionStart(), third); // no wrap-around
+        w->clearStatus();
+        w->searchMatnClick();
+        QCOMPARE(w->lastStatus(), QString::fromUtf8("اين عبارت ديگر وجود ندارد"));
+
+        // The term typed with the Arabic kaf finds the word the page shows with keheh.
+        text1->setText(QString::fromUtf8("كتاب"));
+        w->text1Enter();
+        QCOMPARE(w->webBrowser()->selectedText(), QString::fromUtf8("کتاب"));
+        text1->setText("missing");
+        w->text1Enter();
+        QCOMPARE(w->lastStatus(), QString::fromUtf8("چنين عبارتي در متن ذيل وجود ندارد"));
+    }
+
+    void zoomValues() {
+        for (int i = 0; i < 3; ++i)
+            emit w->hotSpot("ZoomOut")->clicked();
+        QCOMPARE(w->zoomValue(), QString("130"));
+        QCOMPARE(w->webBrowser()->zoomFactor(), 1.3);
+        emit w->hotSpot("ZoomNormal")->clicked();
+        QCOMPARE(w->zoomValue(), QString("100"));
+        emit w->hotSpot("Zoomin")->clicked();
+        emit w->hotSpot("Zoomin")->clicked();
+        QCOMPARE(w->zoomValue(), QString("80"));
+        QCOMPARE(w->webBrowser()->zoomFactor(), 0.8);
+    }
+
+    void enlargedViewWritesOneFileThatGoesWithTheWindow() {
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("کتاب اول")); }));
+        QVERIFY(tempPages().empty());
+        std::vector<fs::path> during;
+        std::string helpN;
+        QString shown;
+        whenFront<HelpMain2>(*app, [&](HelpMain2* big) {
+            during = tempPages();
+            helpN = state.help_n;
+            waitFor([&] { return big->webBrowser()->bodyText().contains(QString::fromUtf8("کتاب اول")); });
+            shown = big->webBrowser()->bodyText();
+        });
+        w->maxWebPageClick();
+        QCOMPARE(during.size(), size_t(1));
+        QCOMPARE(helpN, during[0].string());
+        QVERIFY(shown.contains(QString::fromUtf8("کتاب اول")));
+        QVERIFY(tempPages().empty());
+        QVERIFY(state.help_n.empty());
+        QVERIFY(state.BackForwardHelp.empty());
+    }
+
+    void escapeDuringTheBuildStopsIt() {
+        QCoreApplication::postEvent(w->libraryTree(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+        w->combo1Change(0);
+        QCOMPARE(w->libraryTree()->topLevelItemCount(), 1);
+        QCOMPARE(w->lastStatus(), QString::fromUtf8("صرفنظر شد"));
+        QVERIFY(w); // the key ran the cancel routine instead of closing the window
+        QVERIFY(w->categoryList()->count() == 3);
+    }
+
+    void escapeClosesTheBrowserAndStoresTheChapter() {
+        w->nodeClick(3);
+        QTest::keyClick(w->searchBox(), Qt::Key_Escape); // text boxes do not react
+        QVERIFY(w && w->isVisible());
+        QTest::keyClick(w->libraryTree(), Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return w.isNull(); }));
+        QCOMPARE(readWholeFile(state.lastbook), std::optional<std::string>("1"));
+    }
+
+    void helpWindowShowsTheDefaultPage() {
+        fs::create_directories(dir / "Help");
+        writeWholeFile(dir / "Help" / "Index.htm", "<html><body>help index</body></html>");
+        state.help_n.clear();
+        state.BackForwardHelp.clear();
+        QString address, text;
+        bool exitToMain = true;
+        std::string background;
+        whenFront<HelpMain>(*app, [&](HelpMain* help) {
+            address = help->address();
+            background = help->background();
+            exitToMain = help->hotSpot("ExitToMain")->isEnabled();
+            waitFor([&] { return help->webBrowser()->bodyText().contains("help index"); });
+            text = help->webBrowser()->bodyText();
+        });
+        openHelpMain();
+        QVERIFY(address.endsWith("/help/index.htm"));
+        QVERIFY(!address.contains('\\'));
+        QVERIFY(text.contains("help index")); // found whatever the letter case of the files
+        QCOMPARE(background, std::string("image/back_help2.jpg"));
+        QVERIFY(!exitToMain);
+        QVERIFY(state.help_n.empty());
+    }
+};
+
+int main(int argc, char** argv) {
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QApplication a(argc, argv);
+    MainLibTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "main_lib_test.moc"

@@ -1,0 +1,163 @@
+#include "reader/library/web_browser.h"
+
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+namespace tavorin {
+
+namespace {
+
+// Forward find over the rendered text nodes with a kept position; never wraps. Whitespace runs read
+// as one blank, as the page shows them. A replaced page starts a fresh find.
+const char* const kFindScript = R"JS(
+(function () {
+  'use strict';
+  if (window.__tavFind) return;
+  const FOLD = { '\u0649': '\u064A', '\u06CC': '\u064A', '\u06A9': '\u0643' };
+  let version = 0, state = null;
+  new MutationObserver(function () { version++; })
+    .observe(document, { subtree: true, childList: true, characterData: true });
+  function push(out, c, node, off) {
+    if (/\s/.test(c)) { if (out.chars.length && out.chars[out.chars.length - 1] === ' ') return; c = ' '; }
+    if (FOLD[c]) c = FOLD[c];
+    out.chars.push(c); out.nodes.push(node); out.offs.push(off);
+  }
+  function collect() {
+    const out = { chars: [], nodes: [], offs: [] };
+    if (!document.body) return out;
+    const w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, { acceptNode: function (n) {
+      const p = n.parentElement;
+      if (!p || p.closest('script,style,noscript,template')) return NodeFilter.FILTER_REJECT;
+      return p.getClientRects().length ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT; } });
+    for (let n = w.nextNode(); n; n = w.nextNode())
+      for (let i = 0; i < n.data.length; i++) push(out, n.data[i], n, i);
+    return out;
+  }
+  window.__tavFind = function (needle, first) {
+    const o = { chars: [], nodes: [], offs: [] };
+    for (let i = 0; i < needle.length; i++) push(o, needle[i], null, i);
+    const nd = o.chars.join('').trim();
+    if (!nd) return false;
+    if (first || !state || state.version !== version) state = { version: version, start: -1 };
+    const d = collect(), s = d.chars.join('').indexOf(nd, state.start + 1);
+    if (s < 0) return false;
+    const e = s + nd.length - 1, r = document.createRange();
+    r.setStart(d.nodes[s], d.offs[s]);
+    r.setEnd(d.nodes[e], d.offs[e] + 1);
+    const sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(r);
+    const rc = r.getBoundingClientRect();
+    if (rc.top < 0 || rc.bottom > window.innerHeight) window.scrollBy(0, rc.top - window.innerHeight / 3);
+    state.start = s;
+    return true;
+  };
+})();
+)JS";
+
+} // namespace
+
+WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
+    setPage(new SilentPage(this));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    QWebEngineScript find;
+    find.setName("tavorin-find");
+    find.setSourceCode(QString::fromLatin1(kFindScript));
+    find.setInjectionPoint(QWebEngineScript::DocumentReady);
+    find.setWorldId(QWebEngineScript::ApplicationWorld);
+    find.setRunsOnSubFrames(false);
+    page()->scripts().insert(find);
+    connect(this, &QWebEngineView::loadStarted, this, [this] { loaded_ = false; });
+    connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
+        loaded_ = true;
+        apply();
+    });
+}
+
+QString WebBrowser::jsString(const QString& text) {
+    const QString a = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+    return a.mid(1, a.size() - 2);
+}
+
+void WebBrowser::navigate(const QUrl& url) {
+    loaded_ = false;
+    load(url);
+}
+
+void WebBrowser::setBody(const QString& html) {
+    pendingBody_ = html;
+    pending_ = true;
+    show();
+    if (loaded_) apply();
+}
+
+void WebBrowser::apply() {
+    if (!pending_) return;
+    pending_ = false;
+    page()->runJavaScript("if (document.body) document.body.innerHTML = " + jsString(pendingBody_) + ";",
+                          QWebEngineScript::ApplicationWorld);
+    pendingBody_.clear();
+}
+
+QVariant WebBrowser::evaluate(const QString& script, int ms) {
+    QVariant out;
+    bool done = false;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+        out = v;
+        done = true;
+        loop.quit();
+    });
+    if (!done) loop.exec();
+    return out;
+}
+
+QString WebBrowser::bodyOuterHtml() {
+    return evaluate("document.body ? document.body.outerHTML : ''").toString();
+}
+
+QString WebBrowser::bodyText() {
+    return evaluate("document.body ? document.body.innerText : ''").toString();
+}
+
+QString WebBrowser::selectedText() {
+    return evaluate("window.getSelection().toString()").toString();
+}
+
+bool WebBrowser::find(const QString& term, bool first) {
+    return evaluate(QStringLiteral("window.__tavFind ? window.__tavFind(%1, %2) : false")
+                        .arg(jsString(term), first ? "true" : "false"))
+        .toBool();
+}
+
+void WebBrowser::setZoomPercent(int percent) {
+    setZoomFactor(percent / 100.0);
+}
+
+bool WebBrowser::waitRendered(int ms) {
+    const int ticket = ++renderTicket_;
+    page()->runJavaScript(QStringLiteral("document.body && document.body.scrollHeight;"
+                                         "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+                                         "window.__tavRendered=%1;});});")
+                              .arg(ticket),
+                          QWebEngineScript::ApplicationWorld);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (evaluate("window.__tavRendered || 0", ms).toInt() >= ticket) return true;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return false;
+}
+
+} // namespace tavorin
