@@ -52,8 +52,9 @@ void paintEntry(QPainter& p, const QRect& r, int position, const QString& title,
     const QColor text = lit ? QColor(Qt::white) : tone::ink;
     drawFitted(p, QRect(r.right() - 34, r.top(), 28, r.height()),
                persianDigits(position + 1) + QStringLiteral("."), 15, true, number, Qt::AlignRight);
+    // entries keep one legible size; a long title is cut short rather than shrunk
     drawFitted(p, QRect(r.left() + 6, r.top(), r.width() - 44, r.height()), title, 16, false, text,
-               Qt::AlignRight);
+               Qt::AlignRight, 15);
 }
 
 void paintFrame(QPainter& p) {
