@@ -78,7 +78,7 @@ inline constexpr Item kMainLibItems[] = {
      "image\\print-over.jpg",
      Glyph::Print},
 
-    // the reading view and its tool strip WebIcon
+    // the reading view and its tool strip WebIcon; the label ZoomOut enlarges the text, Zoomin reduces it
     {"WebBrowser", Kind::View, {12, 110, 720, 600}},
     {"WebIcon", Kind::Panel, {12, 716, 720, 42}},
     {"MaxPage",
@@ -96,7 +96,7 @@ inline constexpr Item kMainLibItems[] = {
      "کاهش فونت متن",
      "Zoomin1",
      "image\\p_zoomin.jpg",
-     Glyph::ZoomIn},
+     Glyph::ZoomOut},
     {"ZoomNormal",
      Kind::HotSpot,
      {104, 720, 34, 34},
@@ -112,7 +112,7 @@ inline constexpr Item kMainLibItems[] = {
      "افزايش فونت متن",
      "ZoomOut1",
      "image\\p_zoomout.jpg",
-     Glyph::ZoomOut},
+     Glyph::ZoomIn},
     {"SearchMatn",
      Kind::HotSpot,
      {470, 720, 34, 34},

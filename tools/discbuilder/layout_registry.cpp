@@ -3,10 +3,14 @@
 // table's background variants and hover pictures into the disc.
 #include "tools/discbuilder/window_pictures.h"
 
+#include "reader/help/help_layout.h"
+#include "reader/library/main_lib_layout.h"
+
 namespace tavorin::disc {
 namespace {
 // The reader's windows; their pictures go below CAB.
 const layout::Window* const readerTables[] = {
+    &layout::kMainLibLayout, &layout::kHelpLayout,
     nullptr, // end of the list
 };
 // The installer's windows (setup, uninstall); their pictures lie at the top of the disc.
