@@ -15,18 +15,11 @@ int endedWith = -1;
 
 // Answers the next system message box with the given button once it shows; remembers its text.
 void answerNextBox(QMessageBox::StandardButton button, QString* text = nullptr, QString* caption = nullptr) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [=] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            QTimer::singleShot(10, *poll);
-            return;
-        }
+    tavorin::testing::whenModal<QMessageBox>([=](QMessageBox* box) {
         if (text) *text = box->text();
         if (caption) *caption = box->windowTitle();
         box->button(button)->click();
-    };
-    QTimer::singleShot(0, *poll);
+    });
 }
 } // namespace
 

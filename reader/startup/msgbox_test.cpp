@@ -20,17 +20,11 @@ QString u(const char* utf8) {
 // (1-based); returns msgbox's result.
 int drive(const std::function<int()>& call, const std::function<void(MsgBoxWindow*)>& inspect, int click) {
     bool seen = false;
-    std::function<void()> poll = [&] {
-        auto* box = qobject_cast<MsgBoxWindow*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            QTimer::singleShot(10, poll);
-            return;
-        }
+    tavorin::testing::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
         seen = true;
         inspect(box);
         QTest::mouseClick(box->buttons().at(click - 1), Qt::LeftButton);
-    };
-    QTimer::singleShot(0, poll);
+    });
     const int r = call();
     return seen ? r : -1;
 }

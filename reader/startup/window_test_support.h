@@ -5,9 +5,12 @@
 #include "reader/platform/test_support.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace tavorin::testing {
@@ -21,6 +24,19 @@ inline bool linkRuffle(const std::filesystem::path& installDir) {
     std::filesystem::create_directories(installDir / "DLL");
     std::filesystem::create_directory_symlink(ruffle, installDir / "DLL" / "ruffle");
     return true;
+}
+
+// Calls act once a modal window of type T shows (looked for from the event loop every 10 ms); for
+// driving boxes that run their own event loop.
+template <class T> void whenModal(std::function<void(T*)> act) {
+    // The pending timer holds the poll alive; the poll itself holds only a weak reference.
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [weak = std::weak_ptr(poll), act = std::move(act)] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (w && w->isVisible()) return act(w);
+        if (auto again = weak.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 } // namespace tavorin::testing
