@@ -215,8 +215,13 @@ TEST(WindowPictures, EveryRegisteredTablePaintsItsHotSpots) {
                 ASSERT_NE(pic, pics.end());
                 for (const layout::Item& i : w->items) {
                     if (i.kind != layout::Kind::HotSpot || !((i.pages >> b.page) & 1u)) continue;
-                    const QPoint c(i.rect.x + i.rect.w / 2, i.rect.y + i.rect.h / 2);
-                    EXPECT_NE(pic->image.pixel(c), plain.pixel(c)) << i.name << " on " << b.picture;
+                    // Most of the rectangle is button, whatever lies at its centre (a light glyph or
+                    // caption may have the background's tone).
+                    int painted = 0;
+                    for (int y = i.rect.y; y < i.rect.y + i.rect.h; ++y)
+                        for (int x = i.rect.x; x < i.rect.x + i.rect.w; ++x)
+                            painted += pic->image.pixel(x, y) != plain.pixel(x, y);
+                    EXPECT_GT(painted, i.rect.w * i.rect.h / 2) << i.name << " on " << b.picture;
                 }
             }
             for (const layout::Item& i : w->items) {
