@@ -39,5 +39,7 @@ int main(int, char** argv) {
     window.openModeless(menu);
     // Without the splash's wait (for timing runs).
     menu->initialise(!std::getenv("TAVORIN_NO_SPLASH"));
+    // quit_all while the splash was up has already asked the loops to end.
+    if (tavorin::quitting()) return 0;
     return app.exec();
 }
