@@ -16,6 +16,10 @@ QRect rectOf(const Item& i) {
 QString utf8(const char* s) {
     return s ? QString::fromUtf8(s) : QString();
 }
+// Painted captions show Persian letters even where the table spells them as legacy text does.
+QString caption(const char* s) {
+    return persianLetters(utf8(s));
+}
 
 void drawField(QPainter& p, const QRect& r) {
     p.save();
@@ -41,7 +45,7 @@ void drawArt(QPainter& p, const Item& i, bool lit, bool dark) {
                   dark ? tone::parchment : tone::navy);
         text.setRight(r.right() - g - 6);
     }
-    drawFitted(p, text, utf8(i.caption), std::clamp(r.height() * 6 / 10, 10, 40), true,
+    drawFitted(p, text, caption(i.caption), std::clamp(r.height() * 6 / 10, 10, 40), true,
                dark ? (lit ? tone::brassLight : tone::parchment) : (lit ? tone::rust : tone::navy),
                Qt::AlignRight);
 }
@@ -49,7 +53,7 @@ void drawArt(QPainter& p, const Item& i, bool lit, bool dark) {
 // Option buttons have no caption of their own: the picture carries it, left of the indicator.
 void drawOptionCaption(QPainter& p, const Item& i, bool dark) {
     const QRect r = rectOf(i);
-    drawFitted(p, r.adjusted(0, 0, -(r.height() + 4), 0), utf8(i.caption),
+    drawFitted(p, r.adjusted(0, 0, -(r.height() + 4), 0), caption(i.caption),
                std::clamp(r.height() * 6 / 10, 10, 18), false, dark ? tone::parchment : tone::ink,
                Qt::AlignRight);
 }
@@ -57,7 +61,7 @@ void drawOptionCaption(QPainter& p, const Item& i, bool dark) {
 void drawItem(QPainter& p, const Item& i, bool lit, const QImage& canvasSoFar) {
     switch (i.kind) {
     case Kind::Panel:
-        drawPanel(p, rectOf(i), utf8(i.caption));
+        drawPanel(p, rectOf(i), caption(i.caption));
         break;
     case Kind::TextBox:
     case Kind::Tree:
@@ -73,7 +77,7 @@ void drawItem(QPainter& p, const Item& i, bool lit, const QImage& canvasSoFar) {
         drawOptionCaption(p, i, onDark(canvasSoFar, i));
         break;
     case Kind::HotSpot:
-        drawButton(p, rectOf(i), utf8(i.caption), i.glyph, lit);
+        drawButton(p, rectOf(i), caption(i.caption), i.glyph, lit);
         break;
     case Kind::Label:
         break; // the window shows it
@@ -115,7 +119,7 @@ QImage background(const layout::Window& w, const layout::Background& b) {
         p.fillRect(band, tone::navy);
         p.setPen(QPen(tone::brass, 1));
         p.drawLine(band.left(), band.bottom() + 1, band.right(), band.bottom() + 1);
-        drawFitted(p, band.adjusted(120, 0, -120, 0), utf8(b.title), 22, true, tone::parchment);
+        drawFitted(p, band.adjusted(120, 0, -120, 0), caption(b.title), 22, true, tone::parchment);
     }
     for (int pass = 0; pass <= 3; ++pass)
         for (const Item& i : w.items)
