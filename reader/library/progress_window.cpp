@@ -1,0 +1,62 @@
+#include "reader/library/progress_window.h"
+
+#include "reader/startup/app_window.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tavorin {
+
+namespace {
+constexpr int kFinalTextMs = 400; // how long the final text stays before the window closes
+}
+
+ProgressWindow::ProgressWindow(const QString& title) {
+    setObjectName("ProgressWindow");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setLayoutDirection(Qt::RightToLeft);
+    setAutoFillBackground(true);
+    setFixedSize(360, 110);
+    auto* layout = new QVBoxLayout(this);
+    title_ = new QLabel(title, this);
+    title_->setAlignment(Qt::AlignCenter);
+    bar_ = new QProgressBar(this);
+    bar_->setRange(0, 100);
+    bar_->setValue(0);
+    text_ = new QLabel(this);
+    text_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title_);
+    layout->addWidget(bar_);
+    layout->addWidget(text_);
+}
+
+void ProgressWindow::open() {
+    if (AppWindow* app = AppWindow::instance())
+        app->openModeless(this);
+    else
+        show();
+}
+
+void ProgressWindow::update(int percent, const QString& text) {
+    bar_->setValue(percent);
+    text_->setText(text);
+}
+
+void ProgressWindow::complete(const QString& text) {
+    text_->setText(text);
+    QTimer::singleShot(kFinalTextMs, this, &QWidget::close);
+}
+
+QString ProgressWindow::title() const {
+    return title_->text();
+}
+QString ProgressWindow::text() const {
+    return text_->text();
+}
+int ProgressWindow::percent() const {
+    return bar_->value();
+}
+
+} // namespace tavorin

@@ -1,0 +1,237 @@
+#include "reader/library/search_page.h"
+
+#include "reader/helpers/cp1256.h"
+#include "reader/helpers/text.h"
+#include "reader/library/progress_window.h"
+#include "reader/library/reading_view.h"
+#include "reader/library/result_page.h"
+#include "reader/startup/guard.h"
+#include "reader/startup/msgbox.h"
+#include "reader/startup/qt_text.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <thread>
+
+namespace tavorin {
+
+namespace {
+
+QString tq(const char* utf8) {
+    return toQ(cp1256::fromUtf8(utf8));
+}
+
+constexpr int kKeyRole = Qt::UserRole;
+constexpr int kTagRole = Qt::UserRole + 1;
+constexpr int kEventsEveryMs = 20; // how often the scan lets key presses and painting through
+
+// The address of a page file with the fragment: "file:///" and the path (one slash on systems whose
+// paths begin with one).
+QUrl pageAddress(const std::string& path) {
+    std::string p = path;
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (!p.empty() && p[0] == '/') p.erase(0, 1);
+    return QUrl(QString::fromStdString("file:///" + p + "#top"));
+}
+
+} // namespace
+
+SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+    setObjectName("Page2");
+    setLayoutDirection(Qt::RightToLeft);
+
+    Search_var = new QLineEdit(this);
+    Search_var->setObjectName("Search_var");
+    Search_var->setAlignment(Qt::AlignRight);
+    Search_var->setGeometry(10, 10, 230, 24);
+    Search_var->installEventFilter(this);
+
+    // Two buttons without captions (the background picture labels them); none chosen at first, and an
+    // exclusive group never returns to that state.
+    Optiongroup1 = new QWidget(this);
+    Optiongroup1->setObjectName("Optiongroup1");
+    Optiongroup1->setGeometry(10, 40, 230, 24);
+    modes_ = new QButtonGroup(Optiongroup1);
+    for (int id : {1, 2}) {
+        auto* b = new QRadioButton(Optiongroup1);
+        b->setObjectName(QString("Option%1").arg(id));
+        b->setGeometry(id == 1 ? 200 : 100, 2, 20, 20);
+        modes_->addButton(b, id);
+    }
+
+    Contor = new QLabel(this);
+    Contor->setObjectName("Contor");
+    Contor->setGeometry(10, 70, 80, 24);
+
+    startseach21 = new QLabel(this);
+    startseach21->setObjectName("startseach21");
+    startseach21->setGeometry(160, 70, 80, 24);
+    startseach21->setPixmap(host_.picture("image\\searchbtn.jpg"));
+    startseach21->setScaledContents(true);
+    startseach21->hide();
+    StartSeach = new QLabel(this);
+    StartSeach->setObjectName("StartSeach");
+    StartSeach->setGeometry(160, 70, 80, 24);
+    StartSeach->setCursor(Qt::PointingHandCursor);
+    StartSeach->installEventFilter(this);
+
+    TreeView = new QTreeWidget(this);
+    TreeView->setObjectName("TreeView");
+    TreeView->setHeaderHidden(true);
+    TreeView->setRootIsDecorated(false);
+    TreeView->setLayoutDirection(Qt::RightToLeft);
+    TreeView->setStyleSheet("QTreeView { background: white; }");
+    TreeView->setGeometry(10, 100, 230, 400);
+    TreeView->installEventFilter(this);
+    connect(TreeView, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* node) { guard("TREEVIEW.NODECLICK", [&] { NodeClick(node); }); });
+}
+
+SearchPage::~SearchPage() = default;
+
+int SearchPage::optionValue() const {
+    const int id = modes_->checkedId();
+    return id < 0 ? 0 : id;
+}
+
+bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
+    if (searching_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        host_.run_esc();
+        return true;
+    }
+    if (watched == Search_var && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // Taken here so that the key goes no further (it would clear the status message it causes).
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guard("SEARCH_VAR.KEYPRESS", [&] { searchmain(); });
+            return true;
+        }
+    } else if (watched == StartSeach) {
+        if (event->type() == QEvent::Enter) startseach21->show();
+        if (event->type() == QEvent::Leave) startseach21->hide();
+        if (event->type() == QEvent::MouseButtonRelease && !searching_)
+            guard("STARTSEACH.CLICK", [&] { searchmain(); });
+    } else if (watched == TreeView && event->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        host_.closeWindow();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchPage::addResult(const fulltext::Hit& hit) {
+    auto* node = new QTreeWidgetItem(TreeView);
+    std::string key = s_p(static_cast<long long>(hit.recno), 6);
+    std::replace(key.begin(), key.end(), ' ', '0');
+    node->setData(0, kKeyRole, QString::fromStdString(key + "_"));
+    node->setData(0, kTagRole, QString::number(hit.recno));
+    node->setText(0, toQ(hit.title));
+    QIcon icon = host_.image("pen");
+    const QIcon selected = host_.image("pencil");
+    for (const QSize& size : selected.availableSizes())
+        icon.addPixmap(selected.pixmap(size), QIcon::Selected);
+    node->setIcon(0, icon);
+}
+
+void SearchPage::searchmain() {
+    if (searching_) return;
+    SharedState& st = host_.state();
+    TreeView->clear();
+    fulltext::Query q = fulltext::makeQuery(fromQ(Search_var->text()), optionValue());
+    if (q.term.empty()) {
+        host_.showStatus(tq("عبارت جستجو خالي مي باشد"));
+        return;
+    }
+    query_ = std::move(q);
+    st.WORD_HTML = query_.words;
+    Contor->setText("0");
+    st.addam = false;
+
+    // Escape runs run_esc from here until the scan has ended; key presses reach it because the scan
+    // lets events through regularly.
+    searching_ = true;
+    qApp->installEventFilter(this);
+    struct EndOfScan {
+        SearchPage* page;
+        ~EndOfScan() {
+            qApp->removeEventFilter(page);
+            page->searching_ = false;
+        }
+    } endOfScan{this};
+
+    QPointer<ProgressWindow> progress = new ProgressWindow(tq(" سيستم در حال جستجو "));
+    progress->open();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    fulltext::ScanHooks hooks;
+    hooks.found = [&](const fulltext::Hit& hit) {
+        if (progress) progress->update(hit.percent, toQ(hit.text));
+        addResult(hit);
+    };
+    hooks.cancelled = [&] {
+        if (sinceEvents.elapsed() >= kEventsEveryMs) {
+            QCoreApplication::processEvents();
+            sinceEvents.restart();
+        }
+        return st.addam;
+    };
+    hooks.pollInterval = std::chrono::milliseconds(kEventsEveryMs);
+    fulltext::ScanOptions options;
+    options.threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    fulltext::ScanSummary summary;
+    const bool ran = guard("SEARCHMAIN", [&] {
+        summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options);
+    });
+    summary.count = TreeView->topLevelItemCount();
+
+    if (progress) progress->complete(summary.cancelled || !ran ? tq("انصراف") : tq("اتمام"));
+    Contor->setText(QString::number(summary.count));
+    if (summary.count == 0) {
+        msgbox(tq("هيچ موردي يافت نشد"), 16, tq("جستجو"));
+        host_.putContent(QString());
+    }
+}
+
+void SearchPage::NodeClick(QTreeWidgetItem* node) {
+    if (!node) return;
+    const QString tag = node->data(0, kTagRole).toString();
+    if (tag.isEmpty()) return;
+    Catalogue& cat = host_.catalogue();
+    if (!cat.chapters().go(tag.toUInt())) return;
+    SharedState& st = host_.state();
+    const std::string body = resultpage::resultPageBody(cat.books(), cat.chapters(), query_, optionValue(),
+                                                        host_.paths().baseDirText());
+    writeTempPage(st.TempFileHtml2, pageText(st.html_header, body), tempDirectory());
+    if (QWebEngineView* view = host_.webBrowser()) {
+        view->setUrl(pageAddress(st.TempFileHtml2));
+        view->show();
+    }
+}
+
+void SearchPage::pageShown() {
+    if (TreeView->topLevelItemCount() > 0) {
+        QTreeWidgetItem* node = TreeView->currentItem();
+        if (!node) node = TreeView->topLevelItem(0);
+        TreeView->setCurrentItem(node);
+        guard("MENU3.CLICK", [&] { NodeClick(node); });
+    } else {
+        host_.putContent(QString());
+    }
+    Search_var->setFocus();
+}
+
+} // namespace tavorin

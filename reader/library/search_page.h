@@ -1,0 +1,87 @@
+#pragma once
+// The search page Page2 of the library browser: the search box, the two mode buttons, the result
+// count, the search button and the result tree. A search scans every chapter text (fulltext.h) while
+// a progress window shows the results found; opening a result writes its page (result_page.h) and
+// shows it scrolled to the first hit.
+
+#include "reader/library/catalogue.h"
+#include "reader/library/fulltext.h"
+#include "reader/platform/paths.h"
+#include "reader/startup/state.h"
+
+#include <QIcon>
+#include <QWidget>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWebEngineView;
+
+namespace tavorin {
+
+// What the browser window lends its search page.
+class SearchHost {
+public:
+    virtual ~SearchHost() = default;
+    virtual SharedState& state() = 0;
+    virtual const PathResolver& paths() = 0;
+    virtual Catalogue& catalogue() = 0;
+    // The reading view WebBrowser.
+    virtual QWebEngineView* webBrowser() = 0;
+    // Puts content into the body of the document shown ("" empties the page).
+    virtual void putContent(const QString& bodyHtml) = 0;
+    virtual void showStatus(const QString& text) = 0;
+    // The cancel routine of long loops: shows "صرفنظر شد" and sets addam.
+    virtual void run_esc() = 0;
+    // Closes the browser window, as Escape in its trees does.
+    virtual void closeWindow() = 0;
+    // A picture of the window's image list by key ("pen", "pencil").
+    virtual QIcon image(const QString& key) = 0;
+    // A picture file of the installation ("image\searchbtn.jpg").
+    virtual QPixmap picture(const QString& readerPath) = 0;
+};
+
+class SearchPage : public QWidget {
+    Q_OBJECT
+public:
+    SearchPage(SearchHost& host, QWidget* parent = nullptr);
+    ~SearchPage() override;
+
+    // Controls, by their names.
+    QLineEdit* Search_var = nullptr;
+    QWidget* Optiongroup1 = nullptr;
+    QLabel* Contor = nullptr;
+    QLabel* StartSeach = nullptr;
+    QLabel* startseach21 = nullptr; // hover picture of StartSeach
+    QTreeWidget* TreeView = nullptr;
+
+    // The option group's value: 0 until a button is chosen, then 1 or 2.
+    int optionValue() const;
+
+    void searchmain();
+    // Opens a result node: its page written and shown scrolled to the first hit.
+    void NodeClick(QTreeWidgetItem* node);
+    // The page becomes the one shown (the window's MENU3): the selected result (the first when none
+    // is selected) is opened again, or the page is emptied when there are no results; the search box
+    // gets the focus.
+    void pageShown();
+
+    bool searching() const { return searching_; }
+    const fulltext::Query& query() const { return query_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addResult(const fulltext::Hit& hit);
+
+    SearchHost& host_;
+    QButtonGroup* modes_ = nullptr;
+    fulltext::Query query_; // term, WORD_HTML, positioning string and highlight phrase of the last search
+    bool searching_ = false;
+};
+
+} // namespace tavorin

@@ -1,0 +1,232 @@
+#include "reader/library/search_page.h"
+
+#include "reader/library/page_tools.h"
+#include "reader/library/progress_window.h"
+#include "reader/library/reading_view.h"
+#include "reader/library/search_fixture.h"
+#include "reader/startup/app_window.h"
+#include "reader/startup/msgbox.h"
+#include "reader/startup/qt_text.h"
+#include "reader/startup/window_test_support.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+#include <optional>
+
+using namespace tavorin;
+
+namespace {
+
+QString tq(const char* utf8) {
+    return toQ(cp1256::fromUtf8(utf8));
+}
+
+// The browser's part, as far as the search page needs it: a reading view on the start page.
+class TestHost : public SearchHost {
+public:
+    TestHost(SharedState& s, PathResolver& p) : state_(s), paths_(p) {}
+    SharedState& state() override { return state_; }
+    const PathResolver& paths() override { return paths_; }
+    Catalogue& catalogue() override {
+        if (!catalogue_) catalogue_.emplace(Catalogue::open(paths_));
+        return *catalogue_;
+    }
+    QWebEngineView* webBrowser() override { return view; }
+    void putContent(const QString& html) override { lastContent = html, ++contentPuts; }
+    void showStatus(const QString& text) override { AppWindow::instance()->showStatus(text); }
+    void run_esc() override {
+        showStatus(tq("صرفنظر شد"));
+        state_.addam = true;
+    }
+    void closeWindow() override { closed = true; }
+    QIcon image(const QString&) override { return {}; }
+    QPixmap picture(const QString&) override { return {}; }
+
+    QWebEngineView* view = nullptr;
+    QString lastContent;
+    int contentPuts = 0;
+    bool closed = false;
+
+private:
+    SharedState& state_;
+    PathResolver& paths_;
+    std::optional<Catalogue> catalogue_;
+};
+
+// Clicks the first button of every message box that shows, remembering its text.
+struct BoxAnswerer {
+    QStringList texts;
+    QTimer timer;
+    BoxAnswerer() {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            for (QWidget* w :
+                 QApplication::topLevelWidgets() + AppWindow::instance()->findChildren<QWidget*>()) {
+                auto* box = qobject_cast<MsgBoxWindow*>(w);
+                if (box && box->isVisible() && !box->buttons().empty()) {
+                    texts << box->textArea()->text();
+                    box->buttons().front()->click();
+                }
+            }
+        });
+        timer.start();
+    }
+};
+
+QVariant js(QWebEngineView* view, const QString& code) {
+    QVariant out;
+    bool done = false;
+    view->page()->runJavaScript(code, [&](const QVariant& v) { out = v, done = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 5000)
+        QTest::qWait(10);
+    return out;
+}
+
+} // namespace
+
+class SearchPageTest : public QObject {
+    Q_OBJECT
+    testing::ScratchDir dir;
+    SharedState state;
+    std::optional<PathResolver> paths;
+    AppWindow* app = nullptr;
+    std::optional<TestHost> host;
+    SearchPage* page = nullptr;
+
+    void writeLibrary() {
+        std::string longText;
+        for (int i = 0; i < 300; ++i)
+            longText += "سطر بي ربط شماره " + std::to_string(i) + "\r";
+        longText += "اينجا كتاب <b>مهم</b> است";
+        for (int i = 0; i < 300; ++i)
+            longText += "\rپس از آن " + std::to_string(i);
+        std::vector<test::SearchChapter> chapters = {
+            {"B1", "  اول  ", "متن كوتاه", ""},
+            {"B1", "دوم", longText, "پانويس"},
+            {"B1", "سوم", "چيزي ديگر", ""},
+        };
+        // Enough chapters for a scan that is still running when Escape comes.
+        for (int i = 0; i < 20000; ++i)
+            chapters.push_back({"B2", "پر " + std::to_string(i), "همه جا هست", ""});
+        test::writeSearchLibrary(dir.path(), {{"B1", "كتاب", "1", "0"}, {"B2", "دو", "1", "0"}}, chapters);
+    }
+
+private slots:
+    void initTestCase() {
+        writeLibrary();
+        paths.emplace(dir.path());
+        app = new AppWindow(state, *paths);
+        app->resize(1024, 768);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app));
+        host.emplace(state, *paths);
+        state.html_header = htmlHeader(*paths);
+        auto* form = new QWidget;
+        form->resize(900, 700);
+        page = new SearchPage(*host, form);
+        page->setGeometry(650, 0, 250, 700);
+        host->view = new QWebEngineView(form);
+        host->view->setGeometry(0, 0, 640, 400);
+        app->openModeless(form);
+        QSignalSpy loaded(host->view, &QWebEngineView::loadFinished);
+        host->view->setUrl(QUrl::fromLocalFile(
+            QString::fromStdString(writeStartPage(state.html_header, tempDirectory()).string())));
+        QVERIFY(loaded.wait(20000));
+    }
+
+    void enterListsResultsAndAClickOpensThePageAtTheFirstHit() {
+        page->Search_var->setFocus();
+        page->Search_var->setText(tq("  كتاب  "));
+        QTest::keyClick(page->Search_var, Qt::Key_Return);
+        QCOMPARE(page->optionValue(), 0);
+        // opening state: " كتاب " with blanks on both sides, only in chapter 2
+        QCOMPARE(page->TreeView->topLevelItemCount(), 1);
+        QTreeWidgetItem* node = page->TreeView->topLevelItem(0);
+        QCOMPARE(node->text(0), tq("دوم"));
+        QCOMPARE(node->data(0, Qt::UserRole).toString(), QString("000002_"));
+        QCOMPARE(node->data(0, Qt::UserRole + 1).toString(), QString("2"));
+        QCOMPARE(page->Contor->text(), QString("1"));
+        QCOMPARE(state.WORD_HTML, std::vector<std::string>{cp1256::fromUtf8("كتاب")});
+
+        QSignalSpy loaded(host->view, &QWebEngineView::loadFinished);
+        QTest::mouseClick(page->TreeView->viewport(), Qt::LeftButton, {},
+                          page->TreeView->visualItemRect(node).center());
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(host->view->url().toString().endsWith(".htm#top"));
+        QVERIFY(std::filesystem::exists(state.TempFileHtml2));
+        // scrolled so that the anchor, after 300 lines, stands at the top of the view
+        QTRY_VERIFY_WITH_TIMEOUT(js(host->view, "window.scrollY").toDouble() > 1000, 5000);
+        const double top =
+            js(host->view, "document.getElementsByName('TOP')[0].getBoundingClientRect().top").toDouble();
+        QVERIFY2(top > -5 && top < 40, qPrintable(QString::number(top)));
+        QCOMPARE(js(host->view, "document.querySelectorAll('span b').length").toInt(), 1);
+
+        // MENU3 reopens the selected result; a new page file replaces the old one
+        const std::string before = state.TempFileHtml2;
+        QSignalSpy again(host->view, &QWebEngineView::loadFinished);
+        page->pageShown();
+        QVERIFY(again.wait(20000));
+        QVERIFY(state.TempFileHtml2 != before);
+        QVERIFY(!std::filesystem::exists(before));
+        QTRY_COMPARE(page->window()->focusWidget(), page->Search_var);
+
+        // save: the whole page text, with its separator
+        state.fishtext.clear();
+        savePage(host->view, state, [](const QString& s) { AppWindow::instance()->showStatus(s); });
+        QVERIFY(state.fishtext.find(cp1256::fromUtf8("اينجا")) != std::string::npos);
+        QVERIFY(state.fishtext.ends_with("\r---------------------------\r"));
+        QCOMPARE(app->statusText(), tq("اطلاعات صفحه جاري به بخش يادداشت انتقال يافت"));
+
+        // Escape in the result tree closes the window
+        QTest::keyClick(page->TreeView, Qt::Key_Escape);
+        QVERIFY(host->closed);
+    }
+
+    void emptyTermAndNoResult() {
+        BoxAnswerer boxes;
+        const int puts = host->contentPuts;
+        page->Search_var->setText("   ");
+        QTest::keyClick(page->Search_var, Qt::Key_Return);
+        QCOMPARE(app->statusText(), tq("عبارت جستجو خالي مي باشد"));
+        QCOMPARE(page->TreeView->topLevelItemCount(), 0);
+        QCOMPARE(host->contentPuts, puts);
+
+        static_cast<QRadioButton*>(page->Optiongroup1->findChild<QRadioButton*>("Option2"))->click();
+        QCOMPARE(page->optionValue(), 2);
+        page->Search_var->setText(tq("نيست اصلا"));
+        QTest::keyClick(page->Search_var, Qt::Key_Return);
+        QCOMPARE(boxes.texts, QStringList{tq("هيچ موردي يافت نشد")});
+        QCOMPARE(page->Contor->text(), QString("0"));
+        QCOMPARE(host->lastContent, QString());
+        QCOMPARE(host->contentPuts, puts + 1);
+    }
+
+    void escapeDuringTheScanStopsIt() {
+        BoxAnswerer boxes;
+        page->Search_var->setText(tq("هست"));
+        // Escape queued behind Enter: it arrives while the scan runs (the scan lets events through).
+        QCoreApplication::postEvent(page->Search_var, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+        QCoreApplication::postEvent(page->Search_var, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+        QTRY_COMPARE(app->statusText(), tq("صرفنظر شد"));
+        QTRY_VERIFY(!page->searching());
+        QVERIFY(page->TreeView->topLevelItemCount() < 20000);
+        QCOMPARE(page->Contor->text(), QString::number(page->TreeView->topLevelItemCount()));
+        const auto progress = app->findChildren<ProgressWindow*>();
+        QVERIFY(!progress.isEmpty()); // the newest shows its final text for a moment
+        QCOMPARE(progress.last()->text(), tq("انصراف"));
+        QCOMPARE(progress.last()->title(), tq(" سيستم در حال جستجو "));
+    }
+};
+
+TAVORIN_WINDOW_TEST_MAIN(SearchPageTest)
+#include "search_page_test.moc"
