@@ -116,6 +116,10 @@ std::vector<SourceChapter> readQuranJson(const Manifest& m, const BookSpec& b) {
         if (!verses || !verses->isArray()) fail(b.code, "source", "quran-json: a sura without verses");
         SourceChapter c;
         c.name = b.source.chapterPrefix + textOf(sura, "name", b.code, true);
+        const int number = static_cast<int>(out.size() + 1);
+        const auto& except = b.source.basmalahExcept;
+        if (!b.source.basmalah.empty() && std::find(except.begin(), except.end(), number) == except.end())
+            c.text = tidyLines(escapeHtml(b.source.basmalah));
         int n = 0;
         for (const auto& v : verses->arr()) {
             if (!c.text.empty()) c.text += '\n';
@@ -359,6 +363,14 @@ Manifest loadManifest(const fs::path& file) {
         b.source.suras = textOf(*src, "suras", b.code);
         b.source.verseMacro = textOf(*src, "verseMacro", b.code);
         b.source.chapterPrefix = textOf(*src, "chapterPrefix", b.code);
+        b.source.basmalah = textOf(*src, "basmalah", b.code);
+        if (const json::Value* ex = src->find("basmalahExcept")) {
+            if (!ex->isArray()) fail(b.code, "basmalahExcept", "must be a list of sura numbers");
+            for (const auto& e : ex->arr()) {
+                if (!e.isNumber()) fail(b.code, "basmalahExcept", "must be a list of sura numbers");
+                b.source.basmalahExcept.push_back(static_cast<int>(e.num()));
+            }
+        }
         if (const json::Value* mac = src->find("macros"))
             b.source.macros = mappingsOf(*mac, b.code, "macros");
         for (const auto& name : b.mappings)

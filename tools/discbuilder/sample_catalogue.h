@@ -39,6 +39,8 @@ struct SourceSpec {
     std::string verseMacro;          // tex-quran: macro prefix of the verses, e.g. "qurantext@"
     std::vector<CharMapping> macros; // tex-quran: TeX macros inside verses and the text they stand for
     std::string chapterPrefix;       // UTF-8 put before each sura name
+    std::string basmalah;            // quran-json: a line put before the verses of each sura ...
+    std::vector<int> basmalahExcept; // ... except these (1-based sura numbers)
 };
 
 struct BookSpec {

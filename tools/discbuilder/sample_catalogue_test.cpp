@@ -46,7 +46,8 @@ std::string fixtureManifest(const std::string& title, const std::string& mapping
  "books": [{"code": "T1", "title": ")" +
            title + R"(", "writer": "", "publisher": "", "lan": )" + std::to_string(lan) +
            R"(, "source": {"package": "npm:fixture", "format": "quran-json",
-           "files": ["quran.json"], "chapterPrefix": "سورة "}, "mappings": )" +
+           "files": ["quran.json"], "chapterPrefix": "سورة ",
+           "basmalah": "بِسۡمِ", "basmalahExcept": [1]}, "mappings": )" +
            mappings + R"(, "credit": "منبع آزمایشی"}]})";
 }
 
@@ -173,6 +174,7 @@ TEST(SampleManifest, FixtureBookIsMappedEscapedAndWritten) {
               bytes("الْحَمْدُ لِلَّهِ رَبِّ (1)\rعَلَى &lt;b&gt; &amp; بِ (2)")); // Arabic keeps alef maksura
     EXPECT_EQ(list.memo(1, list.fieldIndex("subdsc")), bytes("منبع آزمايشي"));
     EXPECT_EQ(list.memo(2, list.fieldIndex("subdsc")), "");
+    EXPECT_EQ(list.memo(2, list.fieldIndex("dsc")), bytes("بِسْمِ\rقُلْ (1)")); // the basmalah line
     EXPECT_EQ(std::string(list.raw(2, list.fieldIndex("name"))).substr(0, 12), bytes("سورة الإخلاص"));
 }
 
