@@ -241,9 +241,17 @@ std::string encodeField(const BookSpec& b, const std::string& field, std::string
     const std::string mapped = width ? pipe.apply(utf8) : tidyLines(pipe.apply(utf8));
     Encoded e = encodeCp1256(mapped);
     if (!e.ok()) {
-        const size_t from = mapped.rfind('\n', e.badOffset);
-        const size_t start = from == std::string::npos ? 0 : from + 1;
-        const std::string context = mapped.substr(start, std::min<size_t>(60, mapped.size() - start));
+        // Some 40 bytes either side of the character, within its line, cut at character boundaries.
+        auto continuation = [&](size_t i) { return (static_cast<unsigned char>(mapped[i]) & 0xC0) == 0x80; };
+        size_t start = e.badOffset > 40 ? e.badOffset - 40 : 0;
+        const size_t line = e.badOffset ? mapped.rfind('\n', e.badOffset - 1) : std::string::npos;
+        if (line != std::string::npos) start = std::max(start, line + 1);
+        while (start < e.badOffset && continuation(start))
+            ++start;
+        size_t end = std::min({mapped.size(), e.badOffset + 40, mapped.find('\n', e.badOffset)});
+        while (end < mapped.size() && continuation(end))
+            ++end;
+        const std::string context = mapped.substr(start, end - start);
         fail(b.code, field,
              "character " + codePointName(e.bad) + " has no cp1256 form (near \"" + context + "\")");
     }
