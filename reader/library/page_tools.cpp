@@ -1,7 +1,12 @@
 #include "reader/library/page_tools.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/library/book_tree.h"
+#include "reader/library/main_lib.h"
 #include "reader/library/page_tools_core.h"
+#include "reader/library/search_page.h"
+#include "reader/library/tree_icons.h"
+#include "reader/library/web_browser.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/menu_openers.h"
 #include "reader/startup/qt_text.h"
@@ -9,6 +14,7 @@
 #include <QEventLoop>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -61,6 +67,50 @@ void printPage(QWebEngineView* view, QWidget* parent) {
         loop.exec();
     });
     preview.exec();
+}
+
+namespace {
+
+// The browser's search page and page tools: the browser lends its controls, the tools act on them.
+class SearchTools : public MainLibTools, public SearchHost {
+public:
+    explicit SearchTools(MainLib& w) : w_(w) {
+        page_ = new SearchPage(*this, w.page2());
+        page_->setGeometry(w.page2()->rect().isEmpty() ? w.pageframe()->rect() : w.page2()->rect());
+    }
+
+    // MainLibTools
+    void menu3() override { page_->pageShown(); }
+    void save() override {
+        savePage(w_.webBrowser(), w_.state(), [this](const QString& s) { w_.status(s); });
+    }
+    void notepad() override { openNotepad(); }
+    void printer() override { printPage(w_.webBrowser(), &w_); }
+
+    // SearchHost
+    SharedState& state() override { return w_.state(); }
+    const PathResolver& paths() override { return w_.paths(); }
+    Catalogue& catalogue() override { return w_.catalogue(); }
+    QWebEngineView* webBrowser() override { return w_.webBrowser(); }
+    void putContent(const QString& bodyHtml) override { w_.putBody(fromQ(bodyHtml)); }
+    void showStatus(const QString& text) override { w_.status(text); }
+    void run_esc() override {
+        tavorin::run_esc(w_.state(), [this](const std::string& m) { w_.status(toQ(m)); });
+    }
+    void closeWindow() override { w_.close(); }
+    QIcon image(const QString& key) override { return treeIcon(key); }
+
+private:
+    MainLib& w_;
+    SearchPage* page_ = nullptr;
+};
+
+} // namespace
+
+void installSearchTools() {
+    MainLib::toolsFactory() = [](MainLib& w) -> std::unique_ptr<MainLibTools> {
+        return std::make_unique<SearchTools>(w);
+    };
 }
 
 } // namespace tavorin

@@ -22,4 +22,7 @@ void openNotepad();
 // Printer: the print preview of the page shown, from which the user prints.
 void printPage(QWebEngineView* view, QWidget* parent);
 
+// Installs the search page and these tools into every browser window opened from now on.
+void installSearchTools();
+
 } // namespace tavorin

@@ -2,6 +2,8 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
+#include "reader/library/hot_spot.h"
+#include "reader/library/main_lib_layout.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/result_page.h"
@@ -48,43 +50,57 @@ QUrl pageAddress(const std::string& path) {
 } // namespace
 
 SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), host_(host) {
-    setObjectName("Page2");
+    setObjectName("SearchPage");
     setLayoutDirection(Qt::RightToLeft);
+    // Places as the browser's layout table gives them, inside the page frame.
+    const layout::Window& L = layout::kMainLibLayout;
+    const QPoint frame = toQRect(layoutItem(L, "Pageframe1").rect).topLeft();
+    auto place = [&](QWidget* w, const char* name) {
+        w->setGeometry(toQRect(layoutItem(L, name).rect).translated(-frame));
+    };
+    const std::optional<TreeFont> font = treeFont(host_.state()._printer);
+    auto applyFont = [&](QWidget* w) {
+        if (!font) return;
+        QFont f = w->font();
+        f.setFamily(toQ(font->name));
+        if (font->size > 0) f.setPointSize(font->size);
+        w->setFont(f);
+    };
 
     Search_var = new QLineEdit(this);
     Search_var->setObjectName("Search_var");
     Search_var->setAlignment(Qt::AlignRight);
-    Search_var->setGeometry(10, 10, 230, 24);
+    place(Search_var, "Page2.Search_var");
+    applyFont(Search_var);
     Search_var->installEventFilter(this);
 
     // Two buttons without captions (the background picture labels them); none chosen at first, and an
     // exclusive group never returns to that state.
     Optiongroup1 = new QWidget(this);
     Optiongroup1->setObjectName("Optiongroup1");
-    Optiongroup1->setGeometry(10, 40, 230, 24);
+    const QRect r1 = toQRect(layoutItem(L, "Page2.Optiongroup1.Option1").rect).translated(-frame);
+    const QRect r2 = toQRect(layoutItem(L, "Page2.Optiongroup1.Option2").rect).translated(-frame);
+    Optiongroup1->setGeometry(r1.united(r2));
     modes_ = new QButtonGroup(Optiongroup1);
     for (int id : {1, 2}) {
         auto* b = new QRadioButton(Optiongroup1);
         b->setObjectName(QString("Option%1").arg(id));
-        b->setGeometry(id == 1 ? 200 : 100, 2, 20, 20);
+        b->setGeometry((id == 1 ? r1 : r2).translated(-Optiongroup1->pos()));
         modes_->addButton(b, id);
     }
 
     Contor = new QLabel(this);
     Contor->setObjectName("Contor");
-    Contor->setGeometry(10, 70, 80, 24);
+    place(Contor, "Page2.Contor");
 
-    startseach21 = new QLabel(this);
-    startseach21->setObjectName("startseach21");
-    startseach21->setGeometry(160, 70, 80, 24);
-    startseach21->setPixmap(host_.picture("image\\searchbtn.jpg"));
-    startseach21->setScaledContents(true);
-    startseach21->hide();
-    StartSeach = new QLabel(this);
-    StartSeach->setObjectName("StartSeach");
-    StartSeach->setGeometry(160, 70, 80, 24);
-    StartSeach->setCursor(Qt::PointingHandCursor);
-    StartSeach->installEventFilter(this);
+    StartSeach = new HotSpot(layoutItem(L, "Page2.StartSeach"), host_.paths(), this);
+    StartSeach->move(StartSeach->pos() - frame);
+    startseach21 = StartSeach->hover();
+    if (startseach21) startseach21->move(StartSeach->pos());
+    StartSeach->setToolTip(QString());
+    connect(StartSeach, &HotSpot::clicked, this, [this] {
+        if (!searching_) guard("STARTSEACH.CLICK", [&] { searchmain(); });
+    });
 
     TreeView = new QTreeWidget(this);
     TreeView->setObjectName("TreeView");
@@ -92,7 +108,8 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     TreeView->setRootIsDecorated(false);
     TreeView->setLayoutDirection(Qt::RightToLeft);
     TreeView->setStyleSheet("QTreeView { background: white; }");
-    TreeView->setGeometry(10, 100, 230, 400);
+    place(TreeView, "Page2.TreeView");
+    applyFont(TreeView);
     TreeView->installEventFilter(this);
     connect(TreeView, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* node) { guard("TREEVIEW.NODECLICK", [&] { NodeClick(node); }); });
@@ -118,11 +135,6 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
             guard("SEARCH_VAR.KEYPRESS", [&] { searchmain(); });
             return true;
         }
-    } else if (watched == StartSeach) {
-        if (event->type() == QEvent::Enter) startseach21->show();
-        if (event->type() == QEvent::Leave) startseach21->hide();
-        if (event->type() == QEvent::MouseButtonRelease && !searching_)
-            guard("STARTSEACH.CLICK", [&] { searchmain(); });
     } else if (watched == TreeView && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         host_.closeWindow();

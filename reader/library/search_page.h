@@ -22,6 +22,8 @@ class QWebEngineView;
 
 namespace tavorin {
 
+class HotSpot;
+
 // What the browser window lends its search page.
 class SearchHost {
 public:
@@ -40,8 +42,6 @@ public:
     virtual void closeWindow() = 0;
     // A picture of the window's image list by key ("pen", "pencil").
     virtual QIcon image(const QString& key) = 0;
-    // A picture file of the installation ("image\searchbtn.jpg").
-    virtual QPixmap picture(const QString& readerPath) = 0;
 };
 
 class SearchPage : public QWidget {
@@ -54,7 +54,7 @@ public:
     QLineEdit* Search_var = nullptr;
     QWidget* Optiongroup1 = nullptr;
     QLabel* Contor = nullptr;
-    QLabel* StartSeach = nullptr;
+    HotSpot* StartSeach = nullptr;
     QLabel* startseach21 = nullptr; // hover picture of StartSeach
     QTreeWidget* TreeView = nullptr;
 

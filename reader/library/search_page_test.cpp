@@ -1,9 +1,11 @@
 #include "reader/library/search_page.h"
 
+#include "reader/library/main_lib.h"
 #include "reader/library/page_tools.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/search_fixture.h"
+#include "reader/library/web_browser.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/msgbox.h"
 #include "reader/startup/qt_text.h"
@@ -12,9 +14,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
@@ -48,7 +52,6 @@ public:
     }
     void closeWindow() override { closed = true; }
     QIcon image(const QString&) override { return {}; }
-    QPixmap picture(const QString&) override { return {}; }
 
     QWebEngineView* view = nullptr;
     QString lastContent;
@@ -134,7 +137,7 @@ private slots:
         auto* form = new QWidget;
         form->resize(900, 700);
         page = new SearchPage(*host, form);
-        page->setGeometry(650, 0, 250, 700);
+        page->setGeometry(630, 0, 270, 700);
         host->view = new QWebEngineView(form);
         host->view->setGeometry(0, 0, 640, 400);
         app->openModeless(form);
@@ -225,6 +228,34 @@ private slots:
         QVERIFY(!progress.isEmpty()); // the newest shows its final text for a moment
         QCOMPARE(progress.last()->text(), tq("انصراف"));
         QCOMPARE(progress.last()->title(), tq(" سيستم در حال جستجو "));
+    }
+
+    // The same page installed in the real browser window: MENU3 shows it, a result opens, Escape in
+    // the result tree closes the window.
+    void inTheBrowserWindow() {
+        installSearchTools();
+        QPointer<MainLib> w = new MainLib(state, *paths);
+        app->openModeless(w);
+        w->init();
+        QTRY_VERIFY_WITH_TIMEOUT(w->webBrowser()->loaded(), 20000);
+        w->MENU3Click();
+        QCOMPARE(w->pageframe()->currentWidget(), w->page2());
+        QCOMPARE(w->background(), std::string("image\\back_search.jpg"));
+        auto* sp = w->page2()->findChild<SearchPage*>();
+        QVERIFY(sp);
+        QTRY_COMPARE(w->window()->focusWidget(), sp->Search_var);
+        sp->Search_var->setText(tq("كتاب"));
+        QTest::keyClick(sp->Search_var, Qt::Key_Return);
+        QCOMPARE(sp->TreeView->topLevelItemCount(), 1);
+        QSignalSpy loaded(w->webBrowser(), &QWebEngineView::loadFinished);
+        QTreeWidgetItem* node = sp->TreeView->topLevelItem(0);
+        QTest::mouseClick(sp->TreeView->viewport(), Qt::LeftButton, {},
+                          sp->TreeView->visualItemRect(node).center());
+        QVERIFY(loaded.wait(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(js(w->webBrowser(), "window.scrollY").toDouble() > 1000, 5000);
+        QTest::keyClick(sp->TreeView, Qt::Key_Escape);
+        QTRY_VERIFY(!w || !w->isVisible());
+        MainLib::toolsFactory() = nullptr;
     }
 };
 

@@ -1,5 +1,6 @@
 // The reader Tavorin: start-up, the menu window, then events until the menu window ends them.
 
+#include "reader/library/page_tools.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/amadmain_window.h"
 #include "reader/startup/app_window.h"
@@ -29,6 +30,7 @@ int main(int, char** argv) {
     tavorin::SharedState state;
     tavorin::PathResolver paths(std::filesystem::current_path());
     tavorin::AppWindow window(state, paths);
+    tavorin::installSearchTools();
     // The session ending is a request to close the application.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] { tavorin::quit_all(); });
     if (!tavorin::amadmain(window)) return 0;
