@@ -44,7 +44,7 @@ template <typename Fn> void forEachWord(std::string_view utf8, bool persian, Fn&
     auto end = [&] {
         while (!word.empty() && word.back() == 0x200C)
             word.pop_back();
-        if (word.size() >= 2) fn(cp1256::fromUnicode(word));
+        if (!word.empty()) fn(cp1256::fromUnicode(word));
         word.clear();
     };
     size_t i = 0;

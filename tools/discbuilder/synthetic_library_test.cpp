@@ -146,3 +146,21 @@ TEST(SyntheticLibrary, RefusesImpossibleShapes) {
     EXPECT_THROW(writeSyntheticLibrary(smallVocabulary(), 10, 5, 1000, dir.path(), 1), std::exception);
     EXPECT_THROW(writeSyntheticLibrary(Vocabulary{}, 1, 1, 1000, dir.path(), 1), std::exception);
 }
+
+TEST(SyntheticVocabulary, LearntFromTheInstalledSources) {
+    Vocabulary v;
+    try {
+        v = defaultVocabulary();
+    } catch (const std::exception& e) {
+        GTEST_SKIP() << e.what();
+    }
+    EXPECT_GT(v.persianWords.size(), 100'000u); // the dictionary's tail
+    EXPECT_GT(v.arabicWords.size(), 10'000u);
+    EXPECT_EQ(v.persianWords[0], cp1256::fromUtf8("و")); // one-letter words count too
+    EXPECT_EQ(v.arabicWords[0], cp1256::fromUtf8("من"));
+    const auto top = std::vector<std::string>(v.arabicWords.begin(), v.arabicWords.begin() + 20);
+    EXPECT_NE(std::find(top.begin(), top.end(), cp1256::fromUtf8("على")), top.end()); // alef maksura kept
+    EXPECT_TRUE(std::is_sorted(v.arabicWeights.rbegin(), v.arabicWeights.rend()));
+    for (const auto& w : v.persianWords)
+        ASSERT_EQ(w.find_first_of("\xEC\x98"), std::string::npos);
+}
