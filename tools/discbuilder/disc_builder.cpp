@@ -299,9 +299,11 @@ private:
         image("CAB/excl_xp.bmp", paintMessageIcon(MessageIcon::Exclamation));
         image("CAB/quest_xp.bmp", paintMessageIcon(MessageIcon::Question));
         image("CAB/stop_xp.bmp", paintMessageIcon(MessageIcon::Stop));
-        image("CAB/main.ico", paintProgramIcon(48));
-        image("CAB/image/main.ico", paintProgramIcon(48));
-        image("CAB/appwiz.ico", paintWizardIcon(32));
+        const std::vector<uint8_t> programIcon = iconFile(paintProgramIcon, {16, 32, 48, 256});
+        bytes("CAB/main.ico", programIcon);
+        bytes("CAB/image/main.ico", programIcon);
+        bytes("CAB/appwiz.ico", iconFile(paintWizardIcon, {16, 32}));
+        report_.pictures += 3;
     }
 
     void sounds() {

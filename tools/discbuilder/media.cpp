@@ -161,4 +161,58 @@ std::vector<uint8_t> gifFile(int w, int h, const std::vector<uint8_t>& paletteRg
     return o;
 }
 
+std::vector<uint8_t> icoFile(const std::vector<IconPicture>& pictures) {
+    if (pictures.empty() || pictures.size() > 0xFFFF) throw std::invalid_argument("ico: no pictures");
+    std::vector<std::vector<uint8_t>> images;
+    for (const IconPicture& p : pictures) {
+        if (p.w < 1 || p.h < 1 || p.w > 256 || p.h > 256 || p.bgra.size() != size_t(p.w) * p.h * 4)
+            throw std::invalid_argument("ico: bad picture");
+        // a device-independent bitmap of twice the height: the colour rows, then the transparency mask
+        const size_t maskRow = ((size_t(p.w) + 31) / 32) * 4;
+        std::vector<uint8_t> d;
+        u32(d, 40);
+        u32(d, uint32_t(p.w));
+        u32(d, uint32_t(p.h * 2));
+        u16(d, 1);
+        u16(d, 32);
+        u32(d, 0);
+        u32(d, uint32_t(p.w * p.h * 4 + maskRow * p.h));
+        for (int i = 0; i < 4; ++i)
+            u32(d, 0);
+        for (int y = p.h - 1; y >= 0; --y) // bottom row first
+            d.insert(d.end(), p.bgra.begin() + long(size_t(y) * p.w * 4),
+                     p.bgra.begin() + long(size_t(y + 1) * p.w * 4));
+        for (int y = p.h - 1; y >= 0; --y)
+            for (size_t b = 0; b < maskRow; ++b) {
+                uint8_t bits = 0;
+                for (int k = 0; k < 8; ++k) {
+                    const size_t x = b * 8 + size_t(k);
+                    const bool clear = x >= size_t(p.w) || p.bgra[(size_t(y) * p.w + x) * 4 + 3] == 0;
+                    bits = uint8_t(bits | (clear ? 0x80 >> k : 0));
+                }
+                d.push_back(bits);
+            }
+        images.push_back(std::move(d));
+    }
+    std::vector<uint8_t> o;
+    u16(o, 0);
+    u16(o, 1); // icon
+    u16(o, uint32_t(pictures.size()));
+    uint32_t offset = uint32_t(6 + 16 * pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        o.push_back(uint8_t(pictures[i].w & 0xFF)); // 256 is written as 0
+        o.push_back(uint8_t(pictures[i].h & 0xFF));
+        o.push_back(0);
+        o.push_back(0);
+        u16(o, 1);
+        u16(o, 32);
+        u32(o, uint32_t(images[i].size()));
+        u32(o, offset);
+        offset += uint32_t(images[i].size());
+    }
+    for (const auto& d : images)
+        o.insert(o.end(), d.begin(), d.end());
+    return o;
+}
+
 } // namespace tavorin::media

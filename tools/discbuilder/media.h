@@ -27,4 +27,12 @@ std::vector<uint8_t> waveFile(const std::vector<int16_t>& samples, int sampleRat
 std::vector<uint8_t> gifFile(int w, int h, const std::vector<uint8_t>& paletteRgb,
                              const std::vector<uint8_t>& indices, int transparentIndex);
 
+// An icon file of several sizes. Each picture: w x h pixels of straight (not premultiplied) alpha,
+// four bytes a pixel in the order B, G, R, A, rows top down; sides 1 to 256.
+struct IconPicture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> bgra;
+};
+std::vector<uint8_t> icoFile(const std::vector<IconPicture>& pictures);
+
 } // namespace tavorin::media

@@ -3,7 +3,9 @@
 #include "tools/discbuilder/media.h"
 #include "tools/discbuilder/pictures.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,24 @@ TEST(Splash, CornersAreSeeThroughInTheKeyColourAndTheCardIsNot) {
                 ASSERT_EQ(splash.pixel(x, y), key);
             }
     EXPECT_GT(keyed, 100);
+}
+
+TEST(IconFile, HoldsEverySizeWithItsTransparency) {
+    const std::vector<uint8_t> ico = disc::iconFile(disc::paintProgramIcon, {16, 32, 48, 256});
+    QByteArray data(reinterpret_cast<const char*>(ico.data()), qsizetype(ico.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "ico");
+    ASSERT_EQ(reader.imageCount(), 4);
+    std::vector<int> sizes;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(reader.jumpToImage(i));
+        const QImage img = reader.read();
+        ASSERT_FALSE(img.isNull()) << reader.errorString().toStdString();
+        sizes.push_back(img.width());
+        EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0);                                // the rounded corner
+        EXPECT_EQ(qAlpha(img.pixel(img.width() / 2, img.height() / 2)), 255); // the book
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256}));
 }
 
 } // namespace

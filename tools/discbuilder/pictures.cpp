@@ -273,4 +273,20 @@ QImage paintWizardIcon(int size) {
     return img;
 }
 
+std::vector<uint8_t> iconFile(QImage (*paint)(int size), std::initializer_list<int> sizes) {
+    std::vector<media::IconPicture> pictures;
+    for (int size : sizes) {
+        const QImage img = paint(size).convertToFormat(QImage::Format_ARGB32);
+        media::IconPicture p{img.width(), img.height(), {}};
+        for (int y = 0; y < img.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                p.bgra.insert(p.bgra.end(), {uint8_t(qBlue(line[x])), uint8_t(qGreen(line[x])),
+                                             uint8_t(qRed(line[x])), uint8_t(qAlpha(line[x]))});
+        }
+        pictures.push_back(std::move(p));
+    }
+    return media::icoFile(pictures);
+}
+
 } // namespace tavorin::disc

@@ -23,6 +23,8 @@ enum class MessageIcon { Information, Exclamation, Question, Stop };
 QImage paintMessageIcon(MessageIcon icon); // 32 x 32 on the dialog's face colour
 QImage paintProgramIcon(int size);         // main.ico
 QImage paintWizardIcon(int size);          // appwiz.ico
+// An icon file holding the picture at each of the sizes.
+std::vector<uint8_t> iconFile(QImage (*paint)(int size), std::initializer_list<int> sizes);
 
 // Reduces a picture to at most 256 colours; pixels of the key colour keep an index of their own,
 // which is returned in keyIndex, and no other pixel maps to it.
