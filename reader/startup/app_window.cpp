@@ -74,6 +74,9 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
 }
 
 AppWindow::~AppWindow() {
+    // Forms are children and die after this body; their destroyed() must not reach a half-gone window.
+    for (const auto& form : forms_)
+        if (form) form->disconnect(this);
     qApp->removeEventFilter(this);
     if (theWindow == this) theWindow = previous_;
 }

@@ -53,6 +53,15 @@ private slots:
         QTRY_VERIFY(app->forms().empty());
     }
 
+    void destroyingTheWindowWithFormsStillOpenIsSafe() {
+        SharedState otherState;
+        auto* other = new AppWindow(otherState, paths);
+        other->openModeless(new QLineEdit);
+        other->openModeless(new QLineEdit);
+        delete other;
+        QCOMPARE(AppWindow::instance(), app);
+    }
+
     void aModalFormBlocksTheOthersAndReturnsItsResult() {
         auto* behind = new QLineEdit;
         app->openModeless(behind);
