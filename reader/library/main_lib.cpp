@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -186,6 +187,10 @@ void MainLib::buildControls() {
     tree_->setHeaderHidden(true);
     tree_->setLayoutDirection(Qt::RightToLeft);
     tree_->setUniformRowHeights(true);
+    // Long titles scroll sideways instead of being cut short.
+    tree_->setTextElideMode(Qt::ElideNone);
+    tree_->header()->setStretchLastSection(false);
+    tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree_->setStyleSheet("QTreeWidget { background: white; }");
     applyFont(tree_);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
