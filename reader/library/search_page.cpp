@@ -123,10 +123,23 @@ int SearchPage::optionValue() const {
 }
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
-    if (searching_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        host_.run_esc();
-        return true;
+    if (searching_) {
+        // While the scan runs, Escape runs run_esc and other input waits (a click could close the
+        // window under the scan).
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) host_.run_esc();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            break;
+        }
     }
     if (watched == Search_var && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -171,43 +184,44 @@ void SearchPage::searchmain() {
     Contor->setText("0");
     st.addam = false;
 
-    // Escape runs run_esc from here until the scan has ended; key presses reach it because the scan
-    // lets events through regularly.
-    searching_ = true;
-    qApp->installEventFilter(this);
-    struct EndOfScan {
-        SearchPage* page;
-        ~EndOfScan() {
-            qApp->removeEventFilter(page);
-            page->searching_ = false;
-        }
-    } endOfScan{this};
-
     QPointer<ProgressWindow> progress = new ProgressWindow(tq(" سيستم در حال جستجو "));
     progress->open();
-    QCoreApplication::processEvents();
-
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    fulltext::ScanHooks hooks;
-    hooks.found = [&](const fulltext::Hit& hit) {
-        if (progress) progress->update(hit.percent, toQ(hit.text));
-        addResult(hit);
-    };
-    hooks.cancelled = [&] {
-        if (sinceEvents.elapsed() >= kEventsEveryMs) {
-            QCoreApplication::processEvents();
-            sinceEvents.restart();
-        }
-        return st.addam;
-    };
-    hooks.pollInterval = std::chrono::milliseconds(kEventsEveryMs);
-    fulltext::ScanOptions options;
-    options.threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     fulltext::ScanSummary summary;
-    const bool ran = guard("SEARCHMAIN", [&] {
-        summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options);
-    });
+    bool ran = false;
+    {
+        // Escape runs run_esc from here until the scan has ended; key presses reach it because the
+        // scan lets events through regularly.
+        searching_ = true;
+        qApp->installEventFilter(this);
+        struct EndOfScan {
+            SearchPage* page;
+            ~EndOfScan() {
+                qApp->removeEventFilter(page);
+                page->searching_ = false;
+            }
+        } endOfScan{this};
+        QCoreApplication::processEvents();
+
+        QElapsedTimer sinceEvents;
+        sinceEvents.start();
+        fulltext::ScanHooks hooks;
+        hooks.found = [&](const fulltext::Hit& hit) {
+            if (progress) progress->update(hit.percent, toQ(hit.text));
+            addResult(hit);
+        };
+        hooks.cancelled = [&] {
+            if (sinceEvents.elapsed() >= kEventsEveryMs) {
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+            return st.addam;
+        };
+        hooks.pollInterval = std::chrono::milliseconds(kEventsEveryMs);
+        fulltext::ScanOptions options;
+        options.threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+        ran = guard("SEARCHMAIN",
+                    [&] { summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options); });
+    }
     summary.count = TreeView->topLevelItemCount();
 
     if (progress) progress->complete(summary.cancelled || !ran ? tq("انصراف") : tq("اتمام"));
