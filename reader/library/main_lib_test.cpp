@@ -90,10 +90,10 @@ class MainLibTest : public QObject {
 
 private slots:
     void initTestCase() {
-        char tmpl[] = "/tmp/tavorin-mainlib-XXXXXX";
-        QVERIFY(mkdtemp(tmpl));
-        dir = fs::path(tmpl) / "lib";
-        temp = fs::path(tmpl) / "tmp";
+        std::string tmpl = (fs::temp_directory_path() / "tavorin-mainlib-XXXXXX").string();
+        QVERIFY(mkdtemp(tmpl.data()));
+        dir = fs::path(tmpl.c_str()) / "lib";
+        temp = fs::path(tmpl.c_str()) / "tmp";
         fs::create_directories(temp);
         writeLibrary(dir);
         qputenv("TMPDIR", QByteArray::fromStdString(temp.string()));
@@ -133,6 +133,32 @@ private slots:
         // The page keeps the start page's header: direction and style sheet.
         QCOMPARE(w->webBrowser()->evaluate("document.documentElement.dir").toString(), QString("rtl"));
         QCOMPARE(w->webBrowser()->evaluate("document.styleSheets.length").toInt(), 1);
+    }
+
+    void titleSearchSelectsAndOpensTheHit() {
+        // Typed with keheh and extra blanks; the second book's title is stored with kaf.
+        w->searchBox()->setText(QString::fromUtf8("  کتاب   دوم "));
+        QTest::keyClick(w->searchBox(), Qt::Key_Return);
+        QTreeWidget* tree = w->libraryTree();
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+        QCOMPARE(tree->topLevelItem(1)->childCount(), 1); // opened by the hit
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("عربي")); }));
+        emit w->hotSpot("StartSeach")->clicked();
+        QCOMPARE(w->lastStatus(), QString::fromUtf8("موردي يافت نشد"));
+    }
+
+    void hoverPictureFollowsThePointer() {
+        HotSpot* save = w->hotSpot("save");
+        QVERIFY(save->hover());
+        QCOMPARE(save->hover()->objectName(), QString("save1"));
+        QVERIFY(!save->hover()->isVisible());
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(save, &enter);
+        QVERIFY(save->hover()->isVisible());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(save, &leave);
+        QVERIFY(!save->hover()->isVisible());
+        QCOMPARE(save->toolTip(), QString::fromUtf8("انتقال به يادداشت"));
     }
 
     void findStepsToNoFurtherMatch() {
