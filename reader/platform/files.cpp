@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <random>
+#include <string>
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
@@ -85,6 +87,25 @@ bool appendToFile(const std::filesystem::path& path, std::string_view bytes) {
 bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
     const int fd = openFile(path, kReplace);
     return fd >= 0 && writeAndClose(fd, bytes);
+}
+
+bool replaceWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    // Names drawn before giving up; another file of the same drawn name is rare.
+    constexpr int kAttempts = 100;
+    static std::mt19937_64 engine{std::random_device{}()};
+    for (int i = 0; i < kAttempts; ++i) {
+        std::filesystem::path fresh = path;
+        fresh += "." + std::to_string(engine() % 10000000000ULL) + ".new";
+        const CreateResult r = createNewFile(fresh, bytes);
+        if (r == CreateResult::Exists) continue;
+        if (r == CreateResult::Failed) return false;
+        std::error_code ec;
+        std::filesystem::rename(fresh, path, ec);
+        if (!ec) return true;
+        std::filesystem::remove(fresh, ec);
+        return false;
+    }
+    return false;
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {

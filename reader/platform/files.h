@@ -18,7 +18,14 @@ CreateResult createNewFile(const std::filesystem::path& path, std::string_view b
 bool appendToFile(const std::filesystem::path& path, std::string_view bytes);
 
 // Replaces the whole content (creating the file when it is missing). False when that fails.
+// Writes through an existing file or link: only for the reader's own folders.
 bool writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
+
+// Replaces the file as a whole, also in a folder others may write to: the bytes go into a new file
+// beside it, created exclusively, which is then renamed over the old name. An existing link there is
+// replaced itself, never followed, and readers see either the old or the new content. False when
+// that fails (the old file is then left as it was, and no new file stays behind).
+bool replaceWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole content; nothing when the file cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

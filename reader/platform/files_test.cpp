@@ -38,3 +38,27 @@ TEST(Files, AppendReadReplace) {
     EXPECT_EQ(readWholeFile(dir.path() / "new"), "");
     EXPECT_FALSE(canOpenOrCreate(dir.path()));
 }
+
+TEST(Files, ReplaceWholeFileSwapsTheFileAndNeverFollowsALink) {
+    ScratchDir dir;
+    const fs::path p = dir.path() / "lastbook.rec";
+    EXPECT_TRUE(replaceWholeFile(p, "12")); // missing: made
+    EXPECT_TRUE(replaceWholeFile(p, "3"));  // shorter content leaves nothing of the old
+    EXPECT_EQ(readWholeFile(p), "3");
+#ifndef _WIN32
+    const fs::path target = dir.path() / "target";
+    ASSERT_EQ(createNewFile(target, "keep"), CreateResult::Created);
+    fs::remove(p);
+    fs::create_symlink(target, p);
+    EXPECT_TRUE(replaceWholeFile(p, "4"));
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(p)));
+    EXPECT_EQ(readWholeFile(p), "4");
+    EXPECT_EQ(readWholeFile(target), "keep");
+#endif
+    // A folder in the way cannot be replaced: false, and no new file is left beside it.
+    fs::create_directory(dir.path() / "folder");
+    EXPECT_FALSE(replaceWholeFile(dir.path() / "folder", "x"));
+    EXPECT_FALSE(replaceWholeFile(dir.path() / "no" / "such", "x"));
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".new") << e.path();
+}
