@@ -178,10 +178,18 @@ std::string locateLastbook(const PathResolver& paths, bool* inTemp) {
     return temp.string();
 }
 
-StartupFilesReport amadmainFiles(const PathResolver& paths, SharedState& state, const std::string& today) {
-    StartupFilesReport report;
+void createSharedState(SharedState& state, const std::string& today) {
     state = SharedState{};
     state.tar = today;
+}
+
+StartupFilesReport amadmainFiles(const PathResolver& paths, SharedState& state, const std::string& today) {
+    createSharedState(state, today);
+    return startupFiles(paths, state);
+}
+
+StartupFilesReport startupFiles(const PathResolver& paths, SharedState& state) {
+    StartupFilesReport report;
     state._printer = loadPrinterSettings(paths, report);
     report.styleSheet = writeStyleSheetIfMissing(paths, state._printer);
     if (report.styleSheet == StartupFilesReport::StyleSheet::Failed)

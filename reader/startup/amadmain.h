@@ -60,6 +60,12 @@ struct StartupFilesReport {
 StartupFilesReport amadmainFiles(const PathResolver& paths, SharedState& state, const std::string& today);
 StartupFilesReport amadmainFiles(const PathResolver& paths, SharedState& state);
 
+// The two halves of amadmainFiles, for start-up, which runs the player test between them (its failure
+// is logged with the date in `tar`): the process-wide variables as at start ...
+void createSharedState(SharedState& state, const std::string& today);
+// ... and settings, style sheet and last-book file into the variables created.
+StartupFilesReport startupFiles(const PathResolver& paths, SharedState& state);
+
 // Settings from FONT\PRINTER.CFG, or the defaults (creating the file when it does not exist).
 std::vector<std::string> loadPrinterSettings(const PathResolver& paths, StartupFilesReport& report);
 

@@ -1,5 +1,6 @@
 #include "reader/startup/amadmain_window.h"
 
+#include "reader/helpers/m2sh.h"
 #include "reader/platform/display_mode.h"
 #include "reader/startup/amadmain.h"
 #include "reader/startup/app_window.h"
@@ -66,10 +67,12 @@ bool amadmain(AppWindow& window) {
     // The folders searched for a file named without a folder.
     window.paths().setSearchPath({"images", "data"});
 
+    createSharedState(window.state(), m2shToday());
+
     testMenuPlayer(window);
 
     StartupFilesReport report;
-    guard("AMADMAIN", [&] { report = amadmainFiles(window.paths(), window.state()); });
+    guard("AMADMAIN", [&] { report = startupFiles(window.paths(), window.state()); });
     if (report.message) msgbox(toQ(report.message->text), report.message->type, toQ(report.message->caption));
     return true;
 }
