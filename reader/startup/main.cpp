@@ -5,6 +5,7 @@
 #include "reader/startup/amadmain_window.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/main_window.h"
+#include "reader/startup/sounds.h"
 #include "reader/startup/state.h"
 #include "reader/startup/trap.h"
 
@@ -43,5 +44,9 @@ int main(int, char** argv) {
     menu->initialise(!std::getenv("TAVORIN_NO_SPLASH"));
     // quit_all while the splash was up has already asked the loops to end.
     if (tavorin::quitting()) return 0;
-    return app.exec();
+    const int status = app.exec();
+    // The reader is gone from the screen; the click of "exit" may still be playing.
+    window.hide();
+    tavorin::finishSounds(1000);
+    return status;
 }

@@ -2,8 +2,11 @@
 
 #include "reader/startup/app_window.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSoundEffect>
+#include <QThread>
 #include <QUrl>
 
 namespace tavorin {
@@ -26,19 +29,44 @@ void Sound::stop() {
 }
 
 bool Sound::isPlaying() const {
-    return effect_ && effect_->isPlaying();
+    // A sound the audio system refused plays no more.
+    return effect_ && effect_->isPlaying() && effect_->status() != QSoundEffect::Error;
 }
 
 namespace {
+// Kept for the whole run (released with the process, after the audio system has gone).
+Sound* installationSounds[2] = {nullptr, nullptr};
+
 void playFromInstallation(const char* name) {
     auto* w = AppWindow::instance();
     if (!w) return;
-    // Kept for the whole run (released with the process, after the audio system has gone).
-    static Sound* sounds[2] = {new Sound, new Sound};
-    Sound& s = *sounds[name[0] == 'c' ? 0 : 1];
-    s.play(QString::fromStdString(w->paths().resolve(name).string()));
+    Sound*& s = installationSounds[name[0] == 'c' ? 0 : 1];
+    if (!s) s = new Sound;
+    s->play(QString::fromStdString(w->paths().resolve(name).string()));
 }
 } // namespace
+
+bool waitWhile(const std::function<bool()>& busy, int maxMs) {
+    QElapsedTimer clock;
+    clock.start();
+    // Events, not an event loop: a loop would not run once the program has been told to end.
+    while (busy()) {
+        if (clock.elapsed() >= maxMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void finishSounds(int maxMs) {
+    waitWhile(
+        [] {
+            for (Sound* s : installationSounds)
+                if (s && s->isPlaying()) return true;
+            return false;
+        },
+        maxMs);
+}
 
 void play() {
     playFromInstallation("click.wav");

@@ -2,6 +2,7 @@
 // Wave sounds of the reader: played without waiting; a missing file or no audio device stays silent.
 
 #include <QString>
+#include <functional>
 
 class QSoundEffect;
 
@@ -22,6 +23,13 @@ public:
 private:
     QSoundEffect* effect_ = nullptr;
 };
+
+// Runs events while busy() holds, for at most maxMs milliseconds; true when busy() ended in time.
+bool waitWhile(const std::function<bool()>& busy, int maxMs);
+
+// Lets a reader sound that is still playing finish (at most maxMs), so that a click that ends the
+// program is heard whole.
+void finishSounds(int maxMs = 1000);
 
 // `play`: click.wav of the installation directory, once.
 void play();
