@@ -1,7 +1,7 @@
 // Full-text search over a large library: wall time of a whole search, time to the first result and
 // growth of resident memory, beside `LC_ALL=C grep -F -c` over the same memo file in the same run.
 //
-// Usage: fulltext_search_bench [--library DIR] [--threads N]
+// Usage: fulltext_search_bench [--library DIR] [--threads N]   (DIR as discbuilder --synthetic writes it)
 // Without --library a synthetic library (200,000 chapters, 1 GiB of chapter text whose words follow a
 // Zipf spread, a rare word planted in known chapters) is written once below the build folder
 // (bench-cache/fulltext) and reused.
@@ -273,7 +273,9 @@ int main(int argc, char** argv) {
             std::string text;
         };
         const std::vector<Term> terms = {
-            {"rare word", own ? kRare : cp1256::fromUtf8("ژژظظ")},
+            // Another library (discbuilder --synthetic): its planted marker held by 10 chapters and
+            // words of everyday Persian.
+            {"rare word", own ? kRare : cp1256::fromUtf8("ظثظث")},
             {"common word", own ? words[2] : cp1256::fromUtf8("به")},
             {"two words", own ? words[40] + " " + words[7] : cp1256::fromUtf8("در این")},
         };

@@ -314,13 +314,17 @@ public:
 private:
     static constexpr uint64_t kReleaseBytes = 4u << 20;
     static constexpr uint64_t kGap = 64u << 10;
+    static constexpr uint64_t kFaultAround = (2u << 20) + (64u << 10); // a large folio and a window
 
     void release() {
 #if defined(__unix__)
         if (hi_ > lo_) {
             static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-            // Whole pages only: a neighbour may still be reading the pages at the edges.
-            const uintptr_t from = (reinterpret_cast<uintptr_t>(file_.data() + lo_) + page - 1) & ~(page - 1);
+            // A fault maps the pages around it (a window, or the whole large folio of the page cache),
+            // also pages before the range that were released already: those go again. The last
+            // partial page stays for the next range.
+            const uint64_t back = std::min<uint64_t>(lo_, kFaultAround);
+            const uintptr_t from = reinterpret_cast<uintptr_t>(file_.data() + (lo_ - back)) & ~(page - 1);
             const uintptr_t to = reinterpret_cast<uintptr_t>(file_.data() + hi_) & ~(page - 1);
             if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
         }
