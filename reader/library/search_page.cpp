@@ -148,6 +148,7 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
             guard("SEARCH_VAR.KEYPRESS", [&] { searchmain(); });
             return true;
         }
+        if (key == Qt::Key_Escape) return true; // the search box does not close the window
     } else if (watched == TreeView && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         host_.closeWindow();
