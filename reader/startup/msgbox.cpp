@@ -92,7 +92,8 @@ MsgBoxWindow::MsgBoxWindow(const MsgBox& box)
         auto* b = new QPushButton(toQ(box.buttons[i].caption), this);
         b->setObjectName(QString("button%1").arg(i + 1));
         b->setGeometry(toRect(l.buttons[i]));
-        b->setAutoDefault(false);
+        // Enter presses the button that has the focus, wherever Tab has moved it.
+        b->setAutoDefault(true);
         const int code = box.buttons[i].code;
         connect(b, &QPushButton::clicked, this, [this, code] { done(code); });
         buttons_.push_back(b);

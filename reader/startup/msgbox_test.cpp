@@ -112,6 +112,22 @@ private slots:
             1);
     }
 
+    // Enter presses the button that has the focus, as Tab left it: not the default button.
+    void enterPressesTheFocusedButton() {
+        for (int tabs : {0, 1}) {
+            int r = -1;
+            tavorin::testing::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
+                QTRY_COMPARE(QApplication::focusWidget(), box->buttons()[0]);
+                for (int i = 0; i < tabs; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTRY_COMPARE(QApplication::focusWidget(), box->buttons()[tabs]);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            });
+            r = msgbox(u("x"), 4);
+            QCOMPARE(r, tabs == 0 ? 6 : 7);
+        }
+    }
+
     void captionInTheTypesPlace() {
         QCOMPARE(drive([] { return msgbox(u("متن"), u("عنوان")); },
                        [](MsgBoxWindow* box) {
