@@ -8,10 +8,12 @@ namespace tavorin {
 
 int TADAD_(std::string_view needle, std::string_view haystack) {
     if (needle.empty()) return 0;
-    // Deleting one character at each hit and searching again from the start is the same as searching
-    // again one character after each hit.
+    // Searching again one character after each hit counts every occurrence, overlapping ones too.
+    // Deleting the hit's first character and searching from the start instead would also count
+    // occurrences that the deletion itself makes ("ab" twice in "aabb"): they are not in the text.
     int count = 0;
-    for (size_t pos = haystack.find(needle); pos != std::string_view::npos; pos = haystack.find(needle, pos + 1))
+    for (size_t pos = haystack.find(needle); pos != std::string_view::npos;
+         pos = haystack.find(needle, pos + 1))
         ++count;
     return count;
 }
@@ -21,7 +23,8 @@ std::string R_RAND(int n) {
     if (n > 10) n = 10;
     static std::mt19937_64 engine{std::random_device{}()};
     long long low = 1;
-    for (int i = 1; i < n; ++i) low *= 10;
+    for (int i = 1; i < n; ++i)
+        low *= 10;
     const long long high = low * 10 - 1;
     std::uniform_int_distribution<long long> dist(low, high);
     return std::to_string(dist(engine));
@@ -34,7 +37,9 @@ std::string s_p(std::string_view value, int w) {
     return std::string(w - t.size(), ' ') + std::string(t);
 }
 
-std::string s_p(long long value, int w) { return s_p(std::to_string(value), w); }
+std::string s_p(long long value, int w) {
+    return s_p(std::to_string(value), w);
+}
 
 unsigned char sp2Byte(unsigned char c) {
     if (c == 0xEC) return 0xED;
@@ -44,7 +49,8 @@ unsigned char sp2Byte(unsigned char c) {
 
 std::string sp2(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = static_cast<char>(sp2Byte(static_cast<unsigned char>(c)));
+    for (char& c : out)
+        c = static_cast<char>(sp2Byte(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -81,7 +87,9 @@ std::string_view rtrim(std::string_view text) {
     return p == std::string_view::npos ? std::string_view{} : text.substr(0, p + 1);
 }
 
-std::string_view alltrim(std::string_view text) { return rtrim(ltrim(text)); }
+std::string_view alltrim(std::string_view text) {
+    return rtrim(ltrim(text));
+}
 
 std::string collapseBlanks(std::string_view text) {
     std::string out;
@@ -93,7 +101,8 @@ std::string collapseBlanks(std::string_view text) {
 
 double val(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     std::string num;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) num += text[i++];
     bool digits = false, point = false;
@@ -115,7 +124,8 @@ double val(std::string_view text) {
         std::string exp = "e";
         if (j < text.size() && (text[j] == '+' || text[j] == '-')) exp += text[j++];
         const size_t start = j;
-        while (j < text.size() && text[j] >= '0' && text[j] <= '9') exp += text[j++];
+        while (j < text.size() && text[j] >= '0' && text[j] <= '9')
+            exp += text[j++];
         if (j > start) num += exp;
     }
     return std::strtod(num.c_str(), nullptr);
@@ -135,6 +145,8 @@ std::string replaceAll(std::string_view text, std::string_view what, std::string
     return out;
 }
 
-bool textEquals(std::string_view a, std::string_view b) { return rtrim(a) == rtrim(b); }
+bool textEquals(std::string_view a, std::string_view b) {
+    return rtrim(a) == rtrim(b);
+}
 
 } // namespace tavorin

@@ -10,6 +10,8 @@ TEST(Text, TadadCountsOverlapping) {
     EXPECT_EQ(TADAD_(" ", "a b c"), 2);
     EXPECT_EQ(TADAD_("", "abc"), 0);
     EXPECT_EQ(TADAD_("x", ""), 0);
+    // Only occurrences that are in the text: none made up by joining what lies around a hit.
+    EXPECT_EQ(TADAD_("ab", "aabb"), 1);
 }
 
 TEST(Text, RRandHasExactlyNDigits) {
@@ -32,7 +34,8 @@ TEST(Text, SpRightAligns) {
 
 TEST(Text, Sp2AndSp4MapOnlyTheirBytes) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
     const std::string two = sp2(all), four = sp4(all);
     for (int b = 0; b < 256; ++b) {
         const auto c2 = static_cast<unsigned char>(two[b]), c4 = static_cast<unsigned char>(four[b]);
@@ -46,7 +49,9 @@ TEST(Text, Html2txt) {
     EXPECT_EQ(html2txt("a<b"), "ab");
     EXPECT_EQ(html2txt("a>b<i>c"), "i>c");
     EXPECT_EQ(html2txt("x&amp;y"), "x&amp;y");
-    EXPECT_EQ(html2txt("a&nbsp;b&quot;c\xFE" "d\x9D"), "a b\"c d ");
+    EXPECT_EQ(html2txt("a&nbsp;b&quot;c\xFE"
+                       "d\x9D"),
+              "a b\"c d ");
 }
 
 TEST(Text, ValReadsLikeTheReader) {
@@ -69,7 +74,8 @@ TEST(Text, CollapseAndTrim) {
 
 TEST(Cp1256, RoundTripsAllBytes) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
     EXPECT_EQ(cp1256::fromUtf8(cp1256::toUtf8(all)), all);
     EXPECT_EQ(cp1256::toUnicode(0xF0), U'\u064B'); // a vowel mark among the Latin letters
     EXPECT_EQ(cp1256::toUnicode(0xF4), U'\u00F4');
