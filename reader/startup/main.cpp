@@ -34,6 +34,7 @@ int main(int, char** argv) {
     tavorin::installSearchTools();
     // The session ending is a request to close the application.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] { tavorin::quit_all(); });
+    tavorin::quitOnTerminationRequest();
     if (!tavorin::amadmain(window)) return 0;
 
     auto* menu = new tavorin::MainMenu(window);

@@ -30,4 +30,8 @@ void quit_all();
 // True once quit_all has run.
 bool quitting();
 
+// The system's request to end the program (on Linux the termination signal that a shutdown or the
+// session's end sends) runs quit_all from the event loop, so that the forms close as on Alt+F4.
+void quitOnTerminationRequest();
+
 } // namespace tavorin
