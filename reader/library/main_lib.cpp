@@ -126,14 +126,7 @@ HotSpot* MainLib::addHotSpot(const char* name, void (MainLib::*handler)()) {
 }
 
 void MainLib::buildControls() {
-    const std::optional<TreeFont> font = treeFont(state_._printer);
-    auto applyFont = [&](QWidget* w) {
-        if (!font) return;
-        QFont f = w->font();
-        f.setFamily(toQ(font->name));
-        if (font->size > 0) f.setPointSize(font->size);
-        w->setFont(f);
-    };
+    auto applyFont = [&](QWidget* w) { applyTreeFont(w, state_._printer); };
 
     web_ = new WebBrowser(this);
     web_->setObjectName("WebBrowser");

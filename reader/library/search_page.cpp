@@ -58,14 +58,7 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     auto place = [&](QWidget* w, const char* name) {
         w->setGeometry(toQRect(layoutItem(L, name).rect).translated(-frame));
     };
-    const std::optional<TreeFont> font = treeFont(host_.state()._printer);
-    auto applyFont = [&](QWidget* w) {
-        if (!font) return;
-        QFont f = w->font();
-        f.setFamily(toQ(font->name));
-        if (font->size > 0) f.setPointSize(font->size);
-        w->setFont(f);
-    };
+    auto applyFont = [&](QWidget* w) { applyTreeFont(w, host_.state()._printer); };
 
     Search_var = new QLineEdit(this);
     Search_var->setObjectName("Search_var");
