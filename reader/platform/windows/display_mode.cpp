@@ -14,6 +14,8 @@ public:
         DEVMODEA mode;
         std::memcpy(&mode, record.data(), kDevModeSize);
         mode.dmSize = kDevModeSize;
+        // No room for the driver's private data behind the record: the system must not write any.
+        mode.dmDriverExtra = 0;
         if (!EnumDisplaySettingsA(nullptr, DWORD(index), &mode)) return false;
         std::memcpy(record.data(), &mode, kDevModeSize);
         return true;
@@ -22,6 +24,7 @@ public:
         DEVMODEA mode;
         std::memset(&mode, 0, sizeof mode);
         std::memcpy(&mode, record.data(), kDevModeSize);
+        mode.dmDriverExtra = 0; // nor read any from beyond it
         ChangeDisplaySettingsA(&mode, DWORD(flags));
     }
 };
