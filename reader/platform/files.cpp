@@ -8,6 +8,7 @@
 #include <io.h>
 #include <sys/stat.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -51,6 +52,11 @@ constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND;
 constexpr int kReplace = O_WRONLY | O_CREAT | O_TRUNC;
 constexpr int kReadWrite = O_RDWR | O_CREAT;
 constexpr int kRead = O_RDONLY;
+#endif
+#ifdef _WIN32
+constexpr int kReadRegular = _O_RDONLY;
+#else
+constexpr int kReadRegular = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
 #endif
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -108,9 +114,8 @@ bool replaceWholeFile(const std::filesystem::path& path, std::string_view bytes)
     return false;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    const int fd = openFile(path, kRead);
-    if (fd < 0) return std::nullopt;
+namespace {
+std::optional<std::string> readAndClose(int fd) {
     std::string out;
     char buf[65536];
     for (;;) {
@@ -125,6 +130,29 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     }
     closeFile(fd);
     return out;
+}
+} // namespace
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+    const int fd = openFile(path, kRead);
+    if (fd < 0) return std::nullopt;
+    return readAndClose(fd);
+}
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return std::nullopt;
+    const int fd = openFile(path, kReadRegular);
+    if (fd < 0) return std::nullopt;
+#ifndef _WIN32
+    // What was opened may have been swapped for something else since the look above.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        closeFile(fd);
+        return std::nullopt;
+    }
+#endif
+    return readAndClose(fd);
 }
 
 bool canOpenOrCreate(const std::filesystem::path& path) {

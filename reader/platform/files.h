@@ -30,6 +30,11 @@ bool replaceWholeFile(const std::filesystem::path& path, std::string_view bytes)
 // The whole content; nothing when the file cannot be opened or read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
+// The whole content of a regular file that is no link; nothing for anything else (a link, a folder,
+// a pipe or a device is not opened for reading at all, so it can neither hang nor flood the reader).
+// For files in folders others may write to.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path);
+
 // Opens the file for reading and writing, creating it empty when it is missing, and closes it again:
 // whether the reader may keep the file there.
 bool canOpenOrCreate(const std::filesystem::path& path);

@@ -29,7 +29,8 @@ std::string helpPage(const PathResolver& paths, std::string_view page) {
 } // namespace
 
 std::string readLastBookFile(const std::string& path) {
-    if (auto text = readWholeFile(path)) return *text;
+    // The file may lie in the shared temporary folder: only a file of its own kind is read there.
+    if (auto text = readRegularFile(path)) return *text;
     throw ReaderError(errc::FileNotFound, "File '" + path + "' does not exist.");
 }
 

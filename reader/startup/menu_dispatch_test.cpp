@@ -3,6 +3,9 @@
 #include "reader/platform/test_support.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace tavorin;
 using tavorin::testing::ScratchDir;
@@ -106,6 +109,17 @@ TEST_F(Menu, ContinueReadingWithoutTheFileReportsTheFailure) {
     EXPECT_TRUE(state.booklink.empty());
     ASSERT_TRUE(out.failure);
     EXPECT_EQ(out.failure->code(), errc::FileNotFound);
+
+#ifndef _WIN32
+    // What others may have put in its place in the shared temporary folder is not read: a pipe would
+    // hold the menu forever, a link could name anything.
+    ASSERT_EQ(::mkfifo(state.lastbook.c_str(), 0600), 0);
+    EXPECT_EQ(run("fscommand", "menu3").failure->code(), errc::FileNotFound);
+    std::filesystem::remove(state.lastbook);
+    std::filesystem::create_symlink(dir.write("elsewhere", "99"), state.lastbook);
+    EXPECT_EQ(run("fscommand", "menu3").failure->code(), errc::FileNotFound);
+    EXPECT_TRUE(state.booklink.empty());
+#endif
 
     const MenuOutcome other =
         menuCommand("fscommand", "menu3", state, paths,
