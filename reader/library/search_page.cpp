@@ -24,6 +24,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <exception>
 #include <thread>
 
 namespace tavorin {
@@ -181,7 +182,7 @@ void SearchPage::searchmain() {
     QPointer<ProgressWindow> progress = new ProgressWindow(tq(" سيستم در حال جستجو "));
     progress->open();
     fulltext::ScanSummary summary;
-    bool ran = false;
+    std::exception_ptr failure;
     {
         // Escape runs run_esc from here until the scan has ended; key presses reach it because the
         // scan lets events through regularly.
@@ -213,9 +214,14 @@ void SearchPage::searchmain() {
         hooks.pollInterval = std::chrono::milliseconds(kEventsEveryMs);
         fulltext::ScanOptions options;
         options.threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-        ran = guard("SEARCHMAIN",
-                    [&] { summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options); });
+        try {
+            summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
+    // The trap answers a failure once input reaches the reader again (it may ask the user).
+    const bool ran = !failure || guard("SEARCHMAIN", [&] { std::rethrow_exception(failure); });
     summary.count = TreeView->topLevelItemCount();
 
     if (progress) progress->complete(summary.cancelled || !ran ? tq("انصراف") : tq("اتمام"));
