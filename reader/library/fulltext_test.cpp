@@ -1,9 +1,11 @@
+#include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
 #include "reader/library/fulltext.h"
 #include "reader/library/search_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 using namespace tavorin;
@@ -231,5 +233,43 @@ TEST(FulltextScanLarge, ParallelDeliversWhatTheSequentialScanDoes) {
                 }
             }
         }
+    }
+}
+
+TEST_F(FulltextScan, ABrokenTextFailsAfterTheResultsBeforeIt) {
+    // Record 5's memo block number is made to point far past the end of the memo file.
+    const std::filesystem::path dbfPath = dir.path() / "data" / "LibList.dbf";
+    long at = 0;
+    std::string huge;
+    {
+        const dbf::Table t = dbf::Table::open(dbfPath);
+        const dbf::Field& f = t.fields()[static_cast<size_t>(t.fieldIndex("DSC"))];
+        const std::string_view r4 = t.raw(4, 0), r5 = t.raw(5, 0);
+        const long recordLength = static_cast<long>(r5.data() - r4.data());
+        std::ifstream in(dbfPath, std::ios::binary);
+        unsigned char head[12] = {};
+        in.read(reinterpret_cast<char*>(head), sizeof head);
+        const long headerLength = head[8] | head[9] << 8;
+        at = headerLength + 4 * recordLength + static_cast<long>(f.offset);
+        huge =
+            f.length == 4 ? std::string("\xFF\xFF\xFF\x7F", 4) : std::string(f.length - 9, ' ') + "999999999";
+    }
+    {
+        std::fstream out(dbfPath, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(at);
+        out.write(huge.data(), static_cast<std::streamsize>(huge.size()));
+    }
+
+    for (unsigned threads : {1u, 3u}) {
+        ScanOptions opt;
+        opt.threads = threads;
+        opt.chunkRecords = 1;
+        Catalogue c = Catalogue::open(PathResolver(dir.path()));
+        std::vector<uint32_t> seen;
+        ScanHooks hooks;
+        hooks.found = [&](const Hit& h) { seen.push_back(h.recno); };
+        EXPECT_THROW(scan(c.chapters(), makeQuery("ab", 1), hooks, opt), ReaderError) << threads;
+        EXPECT_EQ(seen, (std::vector<uint32_t>{1, 3})) << threads;
+        EXPECT_EQ(c.chapters().recno(), c.chapters().recordCount() + 1);
     }
 }
