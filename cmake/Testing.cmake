@@ -15,7 +15,8 @@ function(tavorin_add_gtest name)
 endfunction()
 
 # tavorin_add_qttest(NAME SOURCES... LIBS libs...)
-# A QtTest binary run offscreen; one ctest entry per binary, labelled "window".
+# A QtTest binary run offscreen; one ctest entry per binary, labelled "window". Window tests run one at a
+# time: several HTML engines starting at once on a loaded machine push their waits past their bounds.
 function(tavorin_add_qttest name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -25,6 +26,6 @@ function(tavorin_add_qttest name)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES LABELS window TIMEOUT ${T_TIMEOUT}
+  set_tests_properties(${name} PROPERTIES LABELS window TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVORIN_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
