@@ -29,7 +29,7 @@ struct EncodedChapter {
 };
 
 struct EncodedBook {
-    const BookSpec* spec = nullptr;
+    const BookSpec* book = nullptr;
     std::string name, writer, publisher;
     std::vector<EncodedChapter> chapters;
 };
@@ -293,7 +293,7 @@ EncodedBook encodeBook(const Manifest& m, const BookSpec& b) {
     const TextPipeline text(m, b.mappings, b.code);
     const bool persian = b.lan == 1;
     EncodedBook out;
-    out.spec = &b;
+    out.book = &b;
     out.name = encodeField(b, "name", b.title, names, true, kBookNameWidth);
     out.writer = encodeField(b, "writer", b.writer, names, true, kWriterWidth);
     out.publisher = encodeField(b, "publisher", b.publisher, names, true, kPublisherWidth);
@@ -400,7 +400,7 @@ std::vector<BookWritten> buildSampleCatalogue(const Manifest& manifest, const fs
     std::vector<BookWritten> written;
     int persian = 0, arabic = 0;
     for (size_t k = 0; k < books.size(); ++k) {
-        const BookSpec& b = *books[k].spec;
+        const BookSpec& b = *books[k].book;
         BookWritten w;
         w.code = b.code;
         w.title = books[k].name;
