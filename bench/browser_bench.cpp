@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = std::filesystem::absolute(argv[1]);
     std::filesystem::current_path(dir);
     int qargc = 1;
+    installFontStandIns();
     QApplication app(qargc, argv);
 
     SharedState state;

@@ -10,6 +10,7 @@
 #include "reader/library/web_browser.h"
 #include "reader/platform/files.h"
 #include "reader/startup/app_window.h"
+#include "reader/startup/qt_text.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -197,6 +198,36 @@ private slots:
         text1->setText("missing");
         w->text1Enter();
         QCOMPARE(w->lastStatus(), QString::fromUtf8("چنين عبارتي در متن ذيل وجود ندارد"));
+    }
+
+    // A long paragraph is cut into adjacent text nodes: its HTML and text read as before, and find
+    // matches a phrase across every cut.
+    void longPageReadsAsOneTextNode() {
+        std::string words;
+        for (int i = 0; i < 600; ++i)
+            words += "w" + std::to_string(1000 + i) + (i % 7 == 6 ? "\r" : " ");
+        const std::string body = "<p align=justify>" + words + "&amp; " + fa("کتاب") + "</p>";
+        w->putBody(body);
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("کتاب")); }));
+        WebBrowser* web = w->webBrowser();
+        const QStringList cuts =
+            web->evaluate(
+                   "(function(){const p=document.querySelector('p'), out=[];"
+                   "for(let n=p.firstChild;n&&n.nextSibling;n=n.nextSibling)"
+                   "out.push(n.data.trim().split(/\\s+/).pop()+' '+n.nextSibling.data.split(/\\s+/)[0]);"
+                   "return out;})()")
+                .toStringList();
+        QVERIFY2(cuts.size() >= 3, qPrintable(QString::number(cuts.size())));
+        const QString same = web->evaluate("(function(){const b=document.createElement('body');b.innerHTML=" +
+                                           WebBrowser::jsString(toQ(body)) +
+                                           ";return b.innerHTML===document.body.innerHTML;})()")
+                                 .toString();
+        QCOMPARE(same, QString("true"));
+        for (const QString& phrase : cuts) {
+            QVERIFY2(web->find(phrase, true), qPrintable(phrase));
+            QCOMPARE(web->selectedText(), phrase);
+        }
+        QVERIFY(web->find(QString::fromUtf8("w1599 & کتاب"), true));
     }
 
     void zoomValues() {

@@ -141,4 +141,58 @@ void helpClose(SharedState& state, const fs::path& tempDir) {
     state.help_n.clear();
 }
 
+namespace {
+
+struct FontKind {
+    std::vector<const char*> families;
+    std::vector<const char*> standIns; // best first
+};
+
+// Text faces of the Persian Windows fonts read as naskh; the interface faces as a plain sans.
+const FontKind kFontKinds[] = {
+    {{"B Lotus", "B Nazanin", "B Zar", "B Mitra", "B Badr", "B Yagut", "B Roya", "Traditional Arabic"},
+     {"Nazli", "Amiri", "Vazirmatn", "DejaVu Sans"}},
+    {{"Tahoma", "B Yekan", "B Koodak"}, {"Vazirmatn", "DejaVu Sans"}},
+};
+
+std::string xmlEscaped(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        const char* entity = c == '&'   ? "&amp;"
+                             : c == '<' ? "&lt;"
+                             : c == '>' ? "&gt;"
+                             : c == '"' ? "&quot;"
+                                        : nullptr;
+        entity ? out += entity : out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<FontStandIn> fontStandIns(const std::function<bool(const std::string&)>& installed) {
+    std::vector<FontStandIn> out;
+    for (const FontKind& kind : kFontKinds) {
+        const auto standIn = std::find_if(kind.standIns.begin(), kind.standIns.end(),
+                                          [&](const char* f) { return installed(f); });
+        if (standIn == kind.standIns.end()) continue;
+        for (const char* family : kind.families)
+            if (!installed(family)) out.push_back({family, *standIn});
+    }
+    return out;
+}
+
+std::string fontConfigText(const std::string& systemFile, const std::vector<FontStandIn>& standIns) {
+    std::string t = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                    "<fontconfig>\n";
+    if (!systemFile.empty())
+        t += "  <include ignore_missing=\"yes\">" + xmlEscaped(systemFile) + "</include>\n";
+    for (const FontStandIn& s : standIns)
+        t += "  <match target=\"pattern\"><test name=\"family\"><string>" + xmlEscaped(s.family) +
+             "</string></test><edit name=\"family\" mode=\"prepend\" binding=\"strong\"><string>" +
+             xmlEscaped(s.standIn) + "</string></edit></match>\n";
+    t += "</fontconfig>\n";
+    return t;
+}
+
 } // namespace tavorin

@@ -7,6 +7,7 @@
 #include "reader/startup/state.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,5 +65,18 @@ std::string helpAddress(SharedState& state, std::string_view baseDirText);
 // Closing a help window: the enlarged copy is erased when BackForwardHelp is not empty and help_n
 // begins with the temporary folder's path; both variables are emptied.
 void helpClose(SharedState& state, const std::filesystem::path& tempDir);
+
+// Windows font families that pages and settings name. Where one is not installed, the first installed
+// font of its kind stands in for it, so that the HTML engine does not fall back letter by letter
+// through the system's fonts (several times slower on long pages).
+struct FontStandIn {
+    std::string family;
+    std::string standIn;
+};
+std::vector<FontStandIn> fontStandIns(const std::function<bool(const std::string&)>& installed);
+
+// A fontconfig file that includes the system's file and maps each family to its stand-in, bound
+// strongly so that the engine takes the stand-in as the family itself.
+std::string fontConfigText(const std::string& systemFile, const std::vector<FontStandIn>& standIns);
 
 } // namespace tavorin

@@ -1,6 +1,7 @@
 // The reader Tavorin: start-up, the menu window, then events until the menu window ends them.
 
 #include "reader/library/page_tools.h"
+#include "reader/library/web_browser.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/amadmain_window.h"
 #include "reader/startup/app_window.h"
@@ -25,6 +26,7 @@ int main(int, char** argv) {
     // The reader takes no arguments: neither the toolkit nor the HTML engine sees any.
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
+    tavorin::installFontStandIns();
     QApplication app(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
 
