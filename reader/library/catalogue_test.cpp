@@ -22,23 +22,12 @@ struct Chapter {
 // A library folder as the disc has it, the file names in the letter case of real discs.
 void writeLibrary(const fs::path& base, const std::vector<Book>& books,
                   const std::vector<Chapter>& chapters) {
-    fs::create_directories(base / "DATA");
-    dbf::Writer main(base / "DATA" / "LIBMAIN.DBF", {{"CODEBOOK", 'C', 8},
-                                                     {"NAME", 'C', 20},
-                                                     {"WRITER", 'C', 20},
-                                                     {"PUBLISHER", 'C', 20},
-                                                     {"LAN", 'N', 1},
-                                                     {"IDALL", 'N', 4},
-                                                     {"IDPERSIAN", 'N', 4},
-                                                     {"IDARABIC", 'N', 4}});
+    std::vector<test::Row> main, list;
     for (const Book& b : books)
-        main.append({b.code, b.name, b.writer, b.publisher, b.lan, b.idall, b.idpersian, b.idarabic});
-    main.finish();
-    dbf::Writer list(base / "DATA" / "LibList.dbf",
-                     {{"CODEBOOK", 'C', 8}, {"NAME", 'C', 30}, {"DSC", 'M'}, {"SUBDSC", 'M'}});
+        main.push_back({{b.code, b.name, b.writer, b.publisher, b.lan, b.idall, b.idpersian, b.idarabic}});
     for (const Chapter& c : chapters)
-        list.append({c.code, c.name, c.dsc, c.subdsc}, c.deleted);
-    list.finish();
+        list.push_back({{c.code, c.name, c.dsc, c.subdsc}, c.deleted});
+    test::writeCatalogue(base, main, list, {.bookName = 20}, {"DATA/LIBMAIN.DBF", "DATA/LibList.dbf"});
 }
 
 class CatalogueTest : public ::testing::Test {

@@ -4,7 +4,6 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/library/catalogue.h"
-#include "reader/library/dbf.h"
 #include "reader/library/test_support.h"
 
 #include <filesystem>
@@ -27,23 +26,12 @@ inline std::string cp(std::string_view utf8) {
 
 inline void writeSearchLibrary(const std::filesystem::path& base, const std::vector<SearchBook>& books,
                                const std::vector<SearchChapter>& chapters) {
-    std::filesystem::create_directories(base / "data");
-    dbf::Writer main(base / "data" / "LibMain", {{"CODEBOOK", 'C', 8},
-                                                 {"NAME", 'C', 30},
-                                                 {"WRITER", 'C', 20},
-                                                 {"PUBLISHER", 'C', 20},
-                                                 {"LAN", 'N', 1},
-                                                 {"IDALL", 'N', 4},
-                                                 {"IDPERSIAN", 'N', 4},
-                                                 {"IDARABIC", 'N', 4}});
+    std::vector<Row> main, list;
     for (const SearchBook& b : books)
-        main.append({b.code, cp(b.name), "", "", b.lan, b.idall, "0", "0"});
-    main.finish();
-    dbf::Writer list(base / "data" / "LibList",
-                     {{"CODEBOOK", 'C', 8}, {"NAME", 'C', 40}, {"DSC", 'M'}, {"SUBDSC", 'M'}});
+        main.push_back({{b.code, cp(b.name), "", "", b.lan, b.idall, "0", "0"}});
     for (const SearchChapter& c : chapters)
-        list.append({c.code, cp(c.name), cp(c.dsc), cp(c.subdsc)}, c.deleted);
-    list.finish();
+        list.push_back({{c.code, cp(c.name), cp(c.dsc), cp(c.subdsc)}, c.deleted});
+    writeCatalogue(base, main, list, {.chapterName = 40});
 }
 
 } // namespace tavorin::test
