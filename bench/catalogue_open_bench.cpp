@@ -5,6 +5,7 @@
 // The synthetic library (200,000 chapters, 1 GiB of memo text) is written once into CACHE_DIR
 // (default: bench-cache/catalogue below the build folder) and reused by later runs.
 
+#include "bench/bench_support.h"
 #include "reader/library/catalogue.h"
 #include "reader/platform/paths.h"
 
@@ -23,18 +24,11 @@
 
 namespace fs = std::filesystem;
 using namespace tavorin;
-using Clock = std::chrono::steady_clock;
+using namespace tavorin::bench;
 
 namespace {
 
-constexpr uint32_t kChapters = 200'000;
-constexpr uint32_t kBooks = 2'000;
 constexpr uint64_t kMemoBytes = 1ull << 30;
-const char* const kStamp = "complete-v1"; // written last: a cache without it is rebuilt
-
-double msSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
 
 // Persian-looking cp1256 text: letters of the code page's Arabic block, blanks and line breaks.
 std::string textPool(size_t size) {
@@ -54,16 +48,10 @@ std::string textPool(size_t size) {
     return s;
 }
 
-std::string bookCode(uint32_t book) {
-    return "S" + std::to_string(100000 + book);
-}
-
 // Chapters of each book stand together, as a disc builder writes them; the shuffled variant spreads
 // them so that the order has to be sorted (its memos are empty: the order build never reads them).
 void writeChapters(const fs::path& file, bool shuffled, const std::string& pool) {
-    const std::vector<dbf::FieldSpec> fields = {
-        {"CODEBOOK", 'C', 10}, {"NAME", 'C', 80}, {"DSC", 'M'}, {"SUBDSC", 'M'}};
-    dbf::Writer w(file, fields);
+    dbf::Writer w(file, test::libListFields(kWidths));
     const uint64_t perChapter = kMemoBytes / kChapters;
     const uint64_t dscLength = perChapter * 9 / 10, subLength = perChapter - dscLength;
     std::mt19937 rnd(11);
@@ -88,20 +76,7 @@ void buildLibrary(const fs::path& dir) {
     fs::create_directories(dir / "data");
     fs::remove(dir / kStamp);
     const auto t0 = Clock::now();
-    {
-        dbf::Writer books(dir / "data" / "LibMain.dbf", {{"CODEBOOK", 'C', 10},
-                                                         {"NAME", 'C', 80},
-                                                         {"WRITER", 'C', 60},
-                                                         {"PUBLISHER", 'C', 60},
-                                                         {"LAN", 'N', 1},
-                                                         {"IDALL", 'N', 5},
-                                                         {"IDPERSIAN", 'N', 5},
-                                                         {"IDARABIC", 'N', 5}});
-        for (uint32_t b = 0; b < kBooks; ++b)
-            books.append({bookCode(b), "Book " + std::to_string(b), "", "", b % 2 ? "2" : "1",
-                          std::to_string(b + 1), "0", "0"});
-        books.finish();
-    }
+    writeBooks(dir / "data" / "LibMain.dbf", [](uint32_t b) { return b % 2 ? "2" : "1"; });
     const std::string pool = textPool(1 << 20);
     const auto t1 = Clock::now();
     writeChapters(dir / "data" / "LibList.dbf", false, pool);
@@ -114,23 +89,6 @@ void buildLibrary(const fs::path& dir) {
     writeChapters(dir / "shuffled" / "data" / "LibList.dbf", true, pool);
     std::ofstream(dir / kStamp) << "built\n";
     std::printf("library built in %.1f s\n", msSince(t0) / 1000);
-}
-
-// Reads the files once so that the timed opens find them in the page cache.
-void warm(const fs::path& file) {
-    std::ifstream f(file, std::ios::binary);
-    static std::vector<char> buffer(1 << 20);
-    while (f.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || f.gcount() > 0) {
-    }
-}
-
-long statusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string want = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.compare(0, want.size(), want) == 0) return std::stol(line.substr(want.size()));
-    return -1;
 }
 
 double median(std::vector<double> v) {

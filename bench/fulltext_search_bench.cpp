@@ -6,6 +6,7 @@
 // Zipf spread, a rare word planted in known chapters) is written once below the build folder
 // (bench-cache/fulltext) and reused.
 
+#include "bench/bench_support.h"
 #include "reader/helpers/cp1256.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/dbf.h"
@@ -27,27 +28,11 @@
 
 namespace fs = std::filesystem;
 using namespace tavorin;
-using Clock = std::chrono::steady_clock;
+using namespace tavorin::bench;
 
 namespace {
 
-constexpr uint32_t kChapters = 200'000;
-constexpr uint32_t kBooks = 2'000;
 constexpr uint64_t kTextBytes = 1ull << 30;
-const char* const kStamp = "complete-v1";
-
-double msSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-long statusKb(const char* key) {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    const std::string want = std::string(key) + ":";
-    while (std::getline(f, line))
-        if (line.compare(0, want.size(), want) == 0) return std::stol(line.substr(want.size()));
-    return -1;
-}
 
 // Word list of the synthetic library: word 0 is the most common. Letters include keheh and alef
 // maksura, so that folding is exercised.
@@ -104,24 +89,10 @@ void buildLibrary(const fs::path& dir) {
     fs::create_directories(dir / "data");
     fs::remove(dir / kStamp);
     const auto t0 = Clock::now();
-    {
-        dbf::Writer books(dir / "data" / "LibMain.dbf", {{"CODEBOOK", 'C', 10},
-                                                         {"NAME", 'C', 80},
-                                                         {"WRITER", 'C', 60},
-                                                         {"PUBLISHER", 'C', 60},
-                                                         {"LAN", 'N', 1},
-                                                         {"IDALL", 'N', 5},
-                                                         {"IDPERSIAN", 'N', 5},
-                                                         {"IDARABIC", 'N', 5}});
-        for (uint32_t b = 0; b < kBooks; ++b)
-            books.append({"S" + std::to_string(100000 + b), "Book " + std::to_string(b), "", "", "1",
-                          std::to_string(b + 1), "0", "0"});
-        books.finish();
-    }
+    writeBooks(dir / "data" / "LibMain.dbf", [](uint32_t) { return "1"; });
     const std::string pool = textPool(vocabulary(), 192u << 20);
     const std::vector<uint32_t> rare = rareRecords();
-    dbf::Writer w(dir / "data" / "LibList.dbf",
-                  {{"CODEBOOK", 'C', 10}, {"NAME", 'C', 80}, {"DSC", 'M'}, {"SUBDSC", 'M'}});
+    dbf::Writer w(dir / "data" / "LibList.dbf", test::libListFields(kWidths));
     std::mt19937_64 rnd(9);
     const uint64_t mean = kTextBytes / kChapters;
     std::vector<std::string> values(4);
@@ -129,7 +100,7 @@ void buildLibrary(const fs::path& dir) {
         const size_t len = mean / 2 + rnd() % mean;
         size_t from = rnd() % (pool.size() - len);
         from = pool.find(' ', from) + 1;
-        values[0] = "S" + std::to_string(100000 + (i - 1) / (kChapters / kBooks));
+        values[0] = bookCode((i - 1) / (kChapters / kBooks));
         values[1] = "Chapter " + std::to_string(i);
         values[2].assign(pool, from, len);
         if (std::binary_search(rare.begin(), rare.end(), i)) values[2].insert(len / 2, " " + kRare + " ");
@@ -238,13 +209,6 @@ double grepMs(const fs::path& memo, const std::vector<std::string>& needles, lon
     const double ms = msSince(t0);
     *count = n > 0 ? std::atol(buf) : -1;
     return ms;
-}
-
-void warm(const fs::path& file) {
-    std::ifstream f(file, std::ios::binary);
-    static std::vector<char> buffer(1 << 20);
-    while (f.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || f.gcount() > 0) {
-    }
 }
 
 } // namespace
