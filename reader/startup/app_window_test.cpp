@@ -23,12 +23,8 @@ void answerNextBox(QMessageBox::StandardButton button, QString* text = nullptr, 
 }
 } // namespace
 
-class AppWindowTest : public QObject {
+class AppWindowTest : public QObject, tavorin::testing::AppFixture {
     Q_OBJECT
-    tavorin::testing::ScratchDir dir;
-    SharedState state;
-    PathResolver paths{dir.path()};
-    AppWindow* app = nullptr;
 
 private slots:
     void initTestCase() {

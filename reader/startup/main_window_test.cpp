@@ -11,29 +11,18 @@
 
 using namespace tavorin;
 
-class MainMenuTest : public QObject {
+class MainMenuTest : public QObject, tavorin::testing::MenuFixture {
     Q_OBJECT
-    tavorin::testing::ScratchDir dir;
-    SharedState state;
-    PathResolver paths{dir.path()};
-    AppWindow* app = nullptr;
-    MainMenu* menu = nullptr;
-    std::vector<MenuAction> opened;
 
     void startMenu(const std::string& command, const std::string& args) {
         dir.write("main.swf", tavorin::testing::menuMovie(command, args));
-        app = new AppWindow(state, paths);
-        menu = new MainMenu(*app);
-        QVERIFY(menu->load());
-        app->openModeless(menu);
-        menu->initialise(false);
+        QVERIFY(MenuFixture::startMenu());
     }
 
 private slots:
     void initTestCase() {
         QVERIFY2(tavorin::testing::linkRuffle(dir.path()), "the player files (node_modules) are missing");
-        for (auto a : {MenuAction::openLibrary, MenuAction::openSettings, MenuAction::openHelp})
-            menuOpeners()[a] = [this, a](AppWindow&) { opened.push_back(a); };
+        recordOpeners();
     }
 
     void aClickInTheMovieReachesTheDispatch() {

@@ -37,12 +37,8 @@ QStringList captions(MsgBoxWindow* box) {
 }
 } // namespace
 
-class MsgBoxTest : public QObject {
+class MsgBoxTest : public QObject, tavorin::testing::AppFixture {
     Q_OBJECT
-    tavorin::testing::ScratchDir dir;
-    SharedState state;
-    PathResolver paths{dir.path()};
-    AppWindow* app = nullptr;
 
 private slots:
     void initTestCase() {

@@ -2,7 +2,12 @@
 // Window tests of the reader's shell: an installation folder in a scratch directory, and the test
 // program's entry (HTML views need the sandbox off when the tests run as root).
 
+#include "reader/platform/paths.h"
 #include "reader/platform/test_support.h"
+#include "reader/startup/app_window.h"
+#include "reader/startup/main_window.h"
+#include "reader/startup/menu_openers.h"
+#include "reader/startup/state.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -12,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace tavorin::testing {
 
@@ -38,6 +44,35 @@ template <class T> void whenModal(std::function<void(T*)> act) {
     };
     QTimer::singleShot(0, [poll] { (*poll)(); });
 }
+
+// The scratch installation folder, the process-wide state and the application window of a test.
+struct AppFixture {
+    ScratchDir dir;
+    SharedState state;
+    PathResolver paths{dir.path()};
+    AppWindow* app = nullptr;
+};
+
+// A menu window over the fixture's folder, with the windows it opens replaced by a record of them.
+struct MenuFixture : AppFixture {
+    MainMenu* menu = nullptr;
+    std::vector<MenuAction> opened;
+
+    void recordOpeners() {
+        for (auto a : {MenuAction::openLibrary, MenuAction::openSettings, MenuAction::openHelp})
+            menuOpeners()[a] = [this, a](AppWindow&) { opened.push_back(a); };
+    }
+
+    // Opens the menu of the folder's main.swf in a new application window; false when it does not load.
+    [[nodiscard]] bool startMenu() {
+        app = new AppWindow(state, paths);
+        menu = new MainMenu(*app);
+        if (!menu->load()) return false;
+        app->openModeless(menu);
+        menu->initialise(false);
+        return true;
+    }
+};
 
 } // namespace tavorin::testing
 

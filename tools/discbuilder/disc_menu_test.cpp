@@ -15,15 +15,9 @@
 
 using namespace tavorin;
 
-class DiscMenuTest : public QObject {
+class DiscMenuTest : public QObject, tavorin::testing::MenuFixture {
     Q_OBJECT
-    tavorin::testing::ScratchDir dir;
-    SharedState state;
-    PathResolver paths{dir.path()};
-    AppWindow* app = nullptr;
-    MainMenu* menu = nullptr;
     disc::MenuMovie movie;
-    std::vector<MenuAction> opened;
 
     QRect rectOf(const std::string& command, const std::string& arguments) {
         for (size_t i = 0; i < movie.commands.size(); ++i)
@@ -55,13 +49,8 @@ private slots:
         movie = disc::buildMenuMovie(lists);
         std::ofstream(dir.path() / "main.swf", std::ios::binary)
             .write(reinterpret_cast<const char*>(movie.swf.data()), std::streamsize(movie.swf.size()));
-        for (auto a : {MenuAction::openLibrary, MenuAction::openSettings, MenuAction::openHelp})
-            menuOpeners()[a] = [this, a](AppWindow&) { opened.push_back(a); };
-        app = new AppWindow(state, paths);
-        menu = new MainMenu(*app);
-        QVERIFY(menu->load());
-        app->openModeless(menu);
-        menu->initialise(false);
+        recordOpeners();
+        QVERIFY(startMenu());
         QSignalSpy ready(menu->player(), &MenuPlayer::ready);
         QVERIFY(ready.count() || ready.wait(30000));
         QTest::qWait(150);
