@@ -1,6 +1,7 @@
 #include "tools/discbuilder/disc_texts.h"
 
 #include "reader/helpers/cp1256.h"
+#include "tools/discbuilder/sample_text.h"
 
 namespace tavorin::disc {
 namespace {
@@ -26,29 +27,6 @@ std::string page(const std::string& titleUtf8, const std::string& bodyUtf8) {
 }
 
 } // namespace
-
-std::string escapeHtml(const std::string& utf8) {
-    std::string out;
-    for (char c : utf8) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::vector<HelpPage> helpPages(const std::vector<std::string>& credits) {
     std::vector<HelpPage> pages;
@@ -145,7 +123,7 @@ std::vector<HelpPage> helpPages(const std::vector<std::string>& credits) {
 
     std::string sources;
     for (const std::string& c : credits)
-        sources += "<li>" + escapeHtml(c) + "</li>\r\n";
+        sources += "<li>" + escapeHtml(c, true) + "</li>\r\n";
     if (sources.empty()) sources = "<li>متون نمونه کتابخانه</li>\r\n";
     pages.push_back(
         {"help/aboutSoftware.htm",

@@ -19,7 +19,4 @@ std::string titleText();     // title.txt
 std::string timerText();     // timer.txt
 std::string notepadReport(); // NOTEPAD2.rpt
 
-// Markup-safe text for a page: &, <, > and " written as entities.
-std::string escapeHtml(const std::string& utf8);
-
 } // namespace tavorin::disc

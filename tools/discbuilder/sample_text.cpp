@@ -127,7 +127,7 @@ std::string codePointName(char32_t c) {
     return buf;
 }
 
-std::string escapeHtml(std::string_view text) {
+std::string escapeHtml(std::string_view text, bool quotes) {
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -140,6 +140,9 @@ std::string escapeHtml(std::string_view text) {
             break;
         case '&':
             out += "&amp;";
+            break;
+        case '"':
+            out += quotes ? "&quot;" : "\"";
             break;
         default:
             out += c;

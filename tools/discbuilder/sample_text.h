@@ -47,8 +47,9 @@ char32_t nextCodePoint(std::string_view s, size_t& i);
 // "U+06E1" for messages.
 std::string codePointName(char32_t c);
 
-// '<', '>' and '&' as entities: chapter texts are inserted into pages as HTML.
-std::string escapeHtml(std::string_view text);
+// '<', '>' and '&' as entities: chapter texts are inserted into pages as HTML; with quotes also '"'
+// (the disc's own pages).
+std::string escapeHtml(std::string_view text, bool quotes = false);
 
 // Tidies running text: '\n' line breaks, blanks and tabs collapsed to one blank, lines trimmed,
 // more than one empty line in a row reduced to one, none at the start or end.
