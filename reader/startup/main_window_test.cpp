@@ -8,6 +8,7 @@
 #include "reader/startup/window_test_support.h"
 
 #include <QSignalSpy>
+#include <QWebEngineView>
 
 using namespace tavorin;
 
@@ -19,6 +20,18 @@ class MainMenuTest : public QObject, tavorin::testing::MenuFixture {
         QVERIFY(MenuFixture::startMenu());
     }
 
+    // Clicks the middle of the movie once the player is ready.
+    void clickTheMovie() {
+        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
+        QVERIFY(ready.count() || ready.wait(30000));
+        QTest::qWait(100);
+        QWidget* target = menu->player()->focusProxy();
+        QVERIFY(target);
+        const QPoint centre = target->rect().center();
+        QTest::mouseMove(target, centre);
+        QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY2(tavorin::testing::linkRuffle(dir.path()), "the player files (node_modules) are missing");
@@ -27,19 +40,34 @@ private slots:
 
     void aClickInTheMovieReachesTheDispatch() {
         startMenu("persian", "3");
-        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
         QSignalSpy dispatched(menu, &MainMenu::dispatched);
-        QVERIFY(ready.count() || ready.wait(30000));
-        QTest::qWait(100);
-        QWidget* target = menu->player()->focusProxy();
-        QVERIFY(target);
-        const QPoint centre = target->rect().center();
-        QTest::mouseMove(target, centre);
-        QTest::mouseClick(target, Qt::LeftButton, {}, centre);
+        clickTheMovie();
         QVERIFY(dispatched.count() || dispatched.wait(10000));
         QCOMPARE(dispatched.first().first().value<MenuAction>(), MenuAction::openLibrary);
         QCOMPARE(state.booklink, std::string("idpersian = 4"));
         QCOMPARE(opened, std::vector<MenuAction>{MenuAction::openLibrary});
+    }
+
+    // A command that opens a modal form: the form's loop does not run inside the engine's delivery of
+    // the command, so an HTML view on the form still loads its page.
+    void aModalFormFromTheMovieStillLoadsItsPage() {
+        const auto recorder = menuOpeners()[MenuAction::openHelp];
+        dir.write("page.htm", "<p>page</p>");
+        bool loaded = false;
+        menuOpeners()[MenuAction::openHelp] = [&](AppWindow&) {
+            QWebEngineView view;
+            QSignalSpy done(&view, &QWebEngineView::loadFinished);
+            view.load(QUrl::fromLocalFile(QString::fromStdString((dir.path() / "page.htm").string())));
+            view.show();
+            loaded = done.wait(15000); // a nested loop, as a modal form runs
+        };
+        delete app;
+        startMenu("fscommand", "menu1");
+        QSignalSpy dispatched(menu, &MainMenu::dispatched);
+        clickTheMovie();
+        QVERIFY(dispatched.count() || dispatched.wait(30000));
+        menuOpeners()[MenuAction::openHelp] = recorder;
+        QVERIFY(loaded);
     }
 
     void loadStepSetsTheApplicationWindow() {

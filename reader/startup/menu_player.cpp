@@ -47,7 +47,9 @@ MenuPlayer::MenuPlayer(QWidget* parent) : QWebEngineView(parent) {
     auto* channel = new QWebChannel(this);
     channel->registerObject("bridge", &bridge_);
     page()->setWebChannel(channel);
-    connect(&bridge_, &MenuBridge::command_, this, &MenuPlayer::fsCommand);
+    // Queued: a command may open a modal form, whose loop must not run inside the engine's delivery
+    // of the call (the engine would stop loading and painting every page until the form closes).
+    connect(&bridge_, &MenuBridge::command_, this, &MenuPlayer::fsCommand, Qt::QueuedConnection);
     connect(&bridge_, &MenuBridge::loaded_, this, [this] {
         if (std::exchange(ready_, true)) return;
         emit ready();
