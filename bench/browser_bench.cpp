@@ -3,7 +3,8 @@
 //   browser_bench DIR
 //       tree build (core + tree widget), first opening of the book with the most chapters, and chapter
 //       pages of 64 KiB, 256 KiB and 1 MiB shown until the engine has rendered them: medians over 5
-//       runs, in milliseconds. The page font is the one html\main.css names.
+//       runs, in milliseconds. The page font is the one html\main.css names, with the reader's font
+//       stand-ins for families that are not installed.
 //   browser_bench DIR --show BOOKLINK SECONDS
 //       opens the browser with that book selector, opens the first chapter of the active book and
 //       stays SECONDS seconds (for screenshots).
