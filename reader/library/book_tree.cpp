@@ -244,7 +244,7 @@ bool LibraryPage::unload() {
     erasePageFile(state_.TempFileHtml1);
     erasePageFile(state_.TempFileHtml2);
     if (state_.lastbook.empty()) return false;
-    return replaceFileSafely(state_.lastbook, std::to_string(currentChapterRecord()));
+    return replaceWholeFile(state_.lastbook, std::to_string(currentChapterRecord()));
 }
 
 ShowResult LibraryPage::search(std::string_view text, std::string& start, const LoopHooks& hooks) {

@@ -37,25 +37,9 @@ std::string pageText(std::string_view header, std::string_view body) {
     return t;
 }
 
-bool replaceFileSafely(const fs::path& path, std::string_view bytes) {
-    for (int i = 0; i < kNameAttempts; ++i) {
-        fs::path fresh = path;
-        fresh += "." + R_RAND(10) + ".new";
-        const CreateResult r = createNewFile(fresh, bytes);
-        if (r == CreateResult::Exists) continue;
-        if (r == CreateResult::Failed) return false;
-        std::error_code ec;
-        fs::rename(fresh, path, ec);
-        if (!ec) return true;
-        fs::remove(fresh, ec);
-        return false;
-    }
-    return false;
-}
-
 fs::path writeStartPage(std::string_view header, const fs::path& tempDir) {
     const fs::path p = tempDir / "main.html";
-    if (!replaceFileSafely(p, pageText(header, "")))
+    if (!replaceWholeFile(p, pageText(header, "")))
         throw ReaderError(errc::IoFailed, "cannot write the start page " + p.string());
     return p;
 }

@@ -35,10 +35,6 @@ void writeTempPage(std::string& name, std::string_view text, const std::filesyst
 // Erases a page file when the name is not empty and the file exists. Never throws.
 void erasePageFile(const std::string& name);
 
-// Replaces a file's whole content through a fresh file beside it that is then renamed over it, so
-// that an existing file or link of that name is replaced, never written through. False on failure.
-bool replaceFileSafely(const std::filesystem::path& path, std::string_view bytes);
-
 // Zoom labels and the value they give, held as decimal text; kept within what the view accepts.
 enum class Zoom { Out, Normal, In };
 inline constexpr int kZoomMin = 25;
