@@ -64,20 +64,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
-                run_esc(w_.state_, [this](const std::string& m) { w_.status(toQ(m)); });
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-            return true;
-        default:
-            return false;
-        }
+        return holdInputDuringLoop(
+            e, [this] { run_esc(w_.state_, [this](const std::string& m) { w_.status(toQ(m)); }); });
     }
 
 private:

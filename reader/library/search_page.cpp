@@ -7,6 +7,7 @@
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/result_page.h"
+#include "reader/startup/app_window.h"
 #include "reader/startup/guard.h"
 #include "reader/startup/msgbox.h"
 #include "reader/startup/qt_text.h"
@@ -120,20 +121,7 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
     if (searching_) {
         // While the scan runs, Escape runs run_esc and other input waits (a click could close the
         // window under the scan).
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) host_.run_esc();
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-            return true;
-        default:
-            break;
-        }
+        if (holdInputDuringLoop(event, [this] { host_.run_esc(); })) return true;
     }
     if (watched == Search_var && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -73,6 +73,12 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
     qApp->installEventFilter(this);
 }
 
+bool holdInputDuringLoop(QEvent* event, const std::function<void()>& onEscape) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        onEscape();
+    return isInputEvent(event->type());
+}
+
 AppWindow::~AppWindow() {
     // Forms are children and die after this body; their destroyed() must not reach a half-gone window.
     for (const auto& form : forms_)

@@ -27,6 +27,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -86,5 +87,9 @@ private:
     bool waitingForInput_ = false;
     AppWindow* previous_ = nullptr; // the instance before this one (tests make more than one)
 };
+
+// For an event filter while a long loop runs on the one thread: Escape runs onEscape, every other key
+// and mouse input waits (true: the event is taken); anything else passes (false).
+bool holdInputDuringLoop(QEvent* event, const std::function<void()>& onEscape);
 
 } // namespace tavorin
