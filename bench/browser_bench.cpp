@@ -9,13 +9,14 @@
 //       opens the browser with that book selector, opens the first chapter of the active book and
 //       stays SECONDS seconds (for screenshots).
 
+#include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
+#include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib.h"
-#include "reader/library/web_browser.h"
+#include "reader/platform/font_stand_ins.h"
 #include "reader/platform/paths.h"
-#include "reader/startup/amadmain.h"
+#include "reader/startup/amadmain_core.h"
 #include "reader/startup/app_window.h"
-#include "reader/startup/qt_text.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // Texts go out as UTF-8, or with --raw as the tables' own cp1256 bytes.
 
 #include "reader/helpers/cp1256.h"
-#include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/fulltext.h"
 #include "reader/library/result_page.h"
+#include "reader/platform/error.h"
 
 #include <algorithm>
 #include <charconv>

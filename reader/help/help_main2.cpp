@@ -1,11 +1,11 @@
 #include "reader/help/help_main2.h"
 
 #include "reader/help/help_main.h"
-#include "reader/library/hot_spot.h"
-#include "reader/library/reading_view.h"
-#include "reader/library/web_browser.h"
+#include "reader/help/help_main_core.h"
+#include "reader/helpers/hot_spot.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/helpers/web_browser.h"
 #include "reader/startup/app_window.h"
-#include "reader/startup/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace tavorin;
-using tavorin::testing::ScratchDir;
+using tavorin::test::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -212,7 +212,7 @@ TEST(MsgBoxLines, ClashingNamesAreNeverWrittenThrough) {
     ASSERT_TRUE(lines);
     EXPECT_EQ(*lines, std::vector<std::string>{"new"});
     EXPECT_EQ(next, 3u);
-    EXPECT_EQ(tavorin::testing::readBytes(temp.path() / "12345678.txt"), "keep");
+    EXPECT_EQ(tavorin::test::readBytes(temp.path() / "12345678.txt"), "keep");
     EXPECT_FALSE(fs::exists(target));
     EXPECT_TRUE(fs::is_symlink(temp.path() / "23456789.txt"));
     EXPECT_FALSE(fs::exists(temp.path() / "34567890.txt"));

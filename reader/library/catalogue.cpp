@@ -1,8 +1,8 @@
 #include "reader/library/catalogue.h"
 
 #include "reader/helpers/cp1256.h"
-#include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
+#include "reader/platform/error.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "reader/helpers/cp1256.h"
-#include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/test_support.h"
+#include "reader/platform/error.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
                       {"B1", "one-b", "x", ""},      // 5
                       {"B10", "ten", "x", ""}});     // 6
     }
-    test::TempDir dir;
+    test::ScratchDir dir;
 };
 
 std::vector<uint32_t> walk(ChapterTable& t, std::string_view code) {
@@ -118,7 +118,7 @@ TEST_F(CatalogueTest, BookFilterAndFind) {
 }
 
 TEST(Catalogue, MissingOrWrongTablesAreClearErrors) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     try {
         Catalogue::open(PathResolver(dir.path()));
         FAIL();
@@ -138,7 +138,7 @@ TEST(Catalogue, MissingOrWrongTablesAreClearErrors) {
 
 namespace {
 std::string headerOf(const Book& book, std::string_view base) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     writeLibrary(dir.path(), {book}, {});
     Catalogue c = Catalogue::open(PathResolver(dir.path()));
     return read_book(c.books(), base);
@@ -182,7 +182,7 @@ TEST(BookHeader, LinesByCase) {
 }
 
 TEST(ChapterPage, BodyWithAndWithoutFootnotes) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     writeLibrary(dir.path(), {},
                  {{"B", "  Chapter ", "  line one\rline two  ", ""},
                   {"B", "C2", "text", "  note\rmore "},

@@ -1,7 +1,7 @@
 #include "reader/library/dbf.h"
 
-#include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
+#include "reader/platform/error.h"
 
 #include <algorithm>
 #include <cctype>

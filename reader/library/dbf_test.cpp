@@ -1,8 +1,8 @@
 #include "reader/helpers/cp1256.h"
-#include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
 #include "reader/library/dbf.h"
 #include "reader/library/test_support.h"
+#include "reader/platform/error.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ void writeSample(const fs::path& path, Format format) {
 class DbfFormats : public ::testing::TestWithParam<Format> {};
 
 TEST_P(DbfFormats, WriterOutputReadsBack) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     writeSample(dir.path() / "t", GetParam());
     const Table t = Table::open(dir.path() / "t");
     EXPECT_EQ(t.version(), GetParam() == Format::FoxPro2 ? 0xF5 : 0x83);
@@ -65,7 +65,7 @@ TEST_P(DbfFormats, WriterOutputReadsBack) {
 INSTANTIATE_TEST_SUITE_P(Both, DbfFormats, ::testing::Values(Format::FoxPro2, Format::DBase3));
 
 TEST(DbfWriter, RejectsValuesThatDoNotFit) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     Writer w(dir.path() / "t.dbf", {{"CODE", 'C', 3}});
     EXPECT_THROW(w.append({"ABCD"}), std::length_error);
     EXPECT_THROW(w.append({"A", "B"}), std::invalid_argument);
@@ -77,7 +77,7 @@ TEST(DbfWriter, RejectsValuesThatDoNotFit) {
 }
 
 TEST(DbfReader, FindsFilesWithoutRegardToCase) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     writeSample(dir.path() / "LIBLIST.DBF", Format::FoxPro2);
     fs::rename(dir.path() / "LIBLIST.fpt", dir.path() / "liblist.FPT");
     const Table t = Table::open(dir.path() / "LibList");
@@ -85,7 +85,7 @@ TEST(DbfReader, FindsFilesWithoutRegardToCase) {
 }
 
 TEST(DbfReader, MissingFilesAreClearErrors) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     try {
         Table::open(dir.path() / "absent");
         FAIL();
@@ -128,7 +128,7 @@ class DbfCorrupt : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DbfCorrupt, IsReportedNotCrashed) {
     const Damage& dmg = GetParam();
-    test::TempDir dir;
+    test::ScratchDir dir;
     writeSample(dir.path() / "t", Format::FoxPro2);
     const fs::path file = dir.path() / (std::string("t.") + dmg.file);
     const auto size = static_cast<long>(fs::file_size(file));
@@ -260,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, DbfFixtures,
 // Our writer still writes the bytes that python3-dbf was shown to read (make_fixtures.py); with
 // TAVORIN_WRITE_FIXTURES set it writes the committed files afresh.
 TEST(DbfFixtures, OurWriterMatchesTheCommittedFiles) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     const char* regenerate = std::getenv("TAVORIN_WRITE_FIXTURES");
     const fs::path out = regenerate ? fs::path(regenerate) : dir.path();
     for (auto [name, format] :
@@ -292,7 +292,7 @@ TEST(DbfFixtures, OurWriterMatchesTheCommittedFiles) {
 // No writer at hand writes dBase IV memos (length-prefixed blocks, block size in the memo header),
 // so the test builds one byte by byte.
 TEST(DbfReader, ReadsDBase4Memos) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     std::string dbf(32, '\0');
     dbf[0] = '\x8B';
     dbf[4] = 2;   // records

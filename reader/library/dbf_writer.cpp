@@ -1,5 +1,5 @@
-#include "reader/helpers/error.h"
 #include "reader/library/dbf.h"
+#include "reader/platform/error.h"
 
 #include <cerrno>
 #include <cstdio>

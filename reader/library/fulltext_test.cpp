@@ -1,7 +1,7 @@
-#include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
 #include "reader/library/fulltext.h"
 #include "reader/library/search_fixture.h"
+#include "reader/platform/error.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ protected:
         if (sum) *sum = s;
         return hits;
     }
-    test::TempDir dir;
+    test::ScratchDir dir;
 };
 
 std::vector<uint32_t> recnos(const std::vector<Hit>& hits) {
@@ -192,7 +192,7 @@ TEST_F(FulltextScan, CancelKeepsTheResultsFoundSoFar) {
 }
 
 TEST(FulltextScanLarge, ParallelDeliversWhatTheSequentialScanDoes) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     std::mt19937 rng(11);
     const std::vector<std::string> words = {"ab", "cd", "ef", "کتاب", "علی", "abcd", "x"};
     std::vector<test::SearchChapter> chapters;

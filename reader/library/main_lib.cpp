@@ -1,15 +1,15 @@
 #include "reader/library/main_lib.h"
 
 #include "reader/help/help_main2.h"
-#include "reader/helpers/error.h"
-#include "reader/library/hot_spot.h"
+#include "reader/helpers/hot_spot.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib_layout.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/tree_icons.h"
-#include "reader/library/web_browser.h"
+#include "reader/platform/error.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/guard.h"
-#include "reader/startup/qt_text.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // tool strip, the window controls; the search page Page2 and the page tools save, notepad, Printer and
 // MENU3 are installed by their own code through MainLibTools.
 
-#include "reader/library/book_tree.h"
 #include "reader/library/catalogue.h"
+#include "reader/library/main_lib_core.h"
 #include "reader/library/reading_view.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/state.h"

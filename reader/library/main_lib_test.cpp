@@ -3,14 +3,14 @@
 #include "reader/help/help_main.h"
 #include "reader/help/help_main2.h"
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/hot_spot.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/helpers/web_browser.h"
 #include "reader/library/dbf.h"
-#include "reader/library/hot_spot.h"
 #include "reader/library/main_lib.h"
 #include "reader/library/test_library.h"
-#include "reader/library/web_browser.h"
 #include "reader/platform/files.h"
 #include "reader/startup/app_window.h"
-#include "reader/startup/qt_text.h"
 
 #include <QApplication>
 #include <QComboBox>

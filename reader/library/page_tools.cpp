@@ -1,15 +1,15 @@
 #include "reader/library/page_tools.h"
 
 #include "reader/helpers/cp1256.h"
-#include "reader/library/book_tree.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib.h"
+#include "reader/library/main_lib_core.h"
 #include "reader/library/page_tools_core.h"
 #include "reader/library/search_page.h"
 #include "reader/library/tree_icons.h"
-#include "reader/library/web_browser.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/menu_openers.h"
-#include "reader/startup/qt_text.h"
 
 #include <QEventLoop>
 #include <QPrintPreviewDialog>

@@ -1,7 +1,7 @@
 #include "reader/library/reading_view.h"
 
-#include "reader/helpers/error.h"
 #include "reader/helpers/text.h"
+#include "reader/platform/error.h"
 #include "reader/platform/files.h"
 
 #include <algorithm>
@@ -49,15 +49,8 @@ std::string drawPageName(const fs::path& tempDir) {
     return dir + kPathSeparator + R_RAND(10) + ".htm";
 }
 
-void erasePageFile(const std::string& name) {
-    if (name.empty()) return;
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(name, ec)) || fs::is_symlink(fs::symlink_status(name, ec)))
-        fs::remove(name, ec);
-}
-
 void writeTempPage(std::string& name, std::string_view text, const fs::path& tempDir) {
-    erasePageFile(name);
+    eraseFile(name);
     for (int i = 0; i < kNameAttempts; ++i) {
         name = drawPageName(tempDir);
         switch (createNewFile(name, text)) {
@@ -103,80 +96,6 @@ std::optional<TreeFont> treeFont(const std::vector<std::string>& printer) {
 
 std::string enlargedPageText(std::string_view header, std::string_view bodyOuterHtml) {
     return pageText(header, bodyOuterHtml);
-}
-
-std::string helpAddress(SharedState& state, std::string_view baseDirText) {
-    if (state.help_n.empty()) {
-        std::string p(baseDirText);
-        if (p.empty() || (p.back() != '\\' && p.back() != '/')) p += '\\';
-        state.help_n = p + "help\\index.htm";
-    }
-    std::string a = state.help_n;
-    std::replace(a.begin(), a.end(), '\\', '/');
-    return a;
-}
-
-void helpClose(SharedState& state, const fs::path& tempDir) {
-    if (!state.BackForwardHelp.empty()) {
-        const std::string temp(alltrim(tempDir.string()));
-        if (state.help_n.compare(0, temp.size(), temp) == 0) erasePageFile(state.help_n);
-    }
-    state.BackForwardHelp.clear();
-    state.help_n.clear();
-}
-
-namespace {
-
-struct FontKind {
-    std::vector<const char*> families;
-    std::vector<const char*> standIns; // best first
-};
-
-// Text faces of the Persian Windows fonts read as naskh; the interface faces as a plain sans.
-const FontKind kFontKinds[] = {
-    {{"B Lotus", "B Nazanin", "B Zar", "B Mitra", "B Badr", "B Yagut", "B Roya", "Traditional Arabic"},
-     {"Nazli", "Amiri", "Vazirmatn", "DejaVu Sans"}},
-    {{"Tahoma", "B Yekan", "B Koodak"}, {"Vazirmatn", "DejaVu Sans"}},
-};
-
-std::string xmlEscaped(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        const char* entity = c == '&'   ? "&amp;"
-                             : c == '<' ? "&lt;"
-                             : c == '>' ? "&gt;"
-                             : c == '"' ? "&quot;"
-                                        : nullptr;
-        entity ? out += entity : out += c;
-    }
-    return out;
-}
-
-} // namespace
-
-std::vector<FontStandIn> fontStandIns(const std::function<bool(const std::string&)>& installed) {
-    std::vector<FontStandIn> out;
-    for (const FontKind& kind : kFontKinds) {
-        const auto standIn = std::find_if(kind.standIns.begin(), kind.standIns.end(),
-                                          [&](const char* f) { return installed(f); });
-        if (standIn == kind.standIns.end()) continue;
-        for (const char* family : kind.families)
-            if (!installed(family)) out.push_back({family, *standIn});
-    }
-    return out;
-}
-
-std::string fontConfigText(const std::string& systemFile, const std::vector<FontStandIn>& standIns) {
-    std::string t = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-                    "<fontconfig>\n";
-    if (!systemFile.empty())
-        t += "  <include ignore_missing=\"yes\">" + xmlEscaped(systemFile) + "</include>\n";
-    for (const FontStandIn& s : standIns)
-        t += "  <match target=\"pattern\"><test name=\"family\"><string>" + xmlEscaped(s.family) +
-             "</string></test><edit name=\"family\" mode=\"prepend\" binding=\"strong\"><string>" +
-             xmlEscaped(s.standIn) + "</string></edit></match>\n";
-    t += "</fontconfig>\n";
-    return t;
 }
 
 } // namespace tavorin

@@ -1,7 +1,6 @@
 #pragma once
 // The reading view's pages without the HTML engine: the page header, the start page, page texts, the
-// two temporary page files, the zoom value and the find term. Also the page handling of the help and
-// enlarged page windows.
+// two temporary page files, the zoom value and the find term.
 
 #include "reader/platform/paths.h"
 #include "reader/startup/state.h"
@@ -32,9 +31,6 @@ std::string drawPageName(const std::filesystem::path& tempDir);
 // creating the file exclusively (a name that exists already is drawn again). Throws ReaderError.
 void writeTempPage(std::string& name, std::string_view text, const std::filesystem::path& tempDir);
 
-// Erases a page file when the name is not empty and the file exists. Never throws.
-void erasePageFile(const std::string& name);
-
 // Zoom labels and the value they give, held as decimal text; kept within what the view accepts.
 enum class Zoom { Out, Normal, In };
 inline constexpr int kZoomMin = 25;
@@ -54,25 +50,5 @@ std::optional<TreeFont> treeFont(const std::vector<std::string>& printer);
 
 // The enlarged copy's page text from the body's outer HTML.
 std::string enlargedPageText(std::string_view header, std::string_view bodyOuterHtml);
-
-// The help windows. The address shown: help_n (or help\index.htm below the installation directory
-// when empty, which is then stored in help_n) with backslashes turned into slashes.
-std::string helpAddress(SharedState& state, std::string_view baseDirText);
-// Closing a help window: the enlarged copy is erased when BackForwardHelp is not empty and help_n
-// begins with the temporary folder's path; both variables are emptied.
-void helpClose(SharedState& state, const std::filesystem::path& tempDir);
-
-// Windows font families that pages and settings name. Where one is not installed, the first installed
-// font of its kind stands in for it, so that the HTML engine does not fall back letter by letter
-// through the system's fonts (several times slower on long pages).
-struct FontStandIn {
-    std::string family;
-    std::string standIn;
-};
-std::vector<FontStandIn> fontStandIns(const std::function<bool(const std::string&)>& installed);
-
-// A fontconfig file that includes the system's file and maps each family to its stand-in, bound
-// strongly so that the engine takes the stand-in as the family itself.
-std::string fontConfigText(const std::string& systemFile, const std::vector<FontStandIn>& standIns);
 
 } // namespace tavorin

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(ReadingView, HeaderLinksTheStyleSheetByFullPath) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     fs::create_directories(dir.path() / "HTML");
     writeWholeFile(dir.path() / "HTML" / "Main.css", "");
     const std::string h = htmlHeader(PathResolver(dir.path()));
@@ -29,7 +29,7 @@ TEST(ReadingView, HeaderLinksTheStyleSheetByFullPath) {
 }
 
 TEST(ReadingView, StartPageReplacesAnEarlierFileOrLink) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     const fs::path target = dir.path() / "elsewhere";
     writeWholeFile(target, "keep");
     fs::create_symlink(target, dir.path() / "main.html");
@@ -44,7 +44,7 @@ TEST(ReadingView, StartPageReplacesAnEarlierFileOrLink) {
 }
 
 TEST(ReadingView, TempPageIsWrittenUnderAFreshNameAndTheOldOneErased) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     std::string name = drawPageName(dir.path());
     EXPECT_TRUE(std::regex_match(name, std::regex(".*/[1-9][0-9]{9}\\.htm")));
     EXPECT_EQ(fs::path(name).parent_path(), dir.path());
@@ -57,10 +57,10 @@ TEST(ReadingView, TempPageIsWrittenUnderAFreshNameAndTheOldOneErased) {
     EXPECT_NE(name, first);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(readWholeFile(name), "two");
-    erasePageFile(name);
+    eraseFile(name);
     EXPECT_FALSE(fs::exists(name));
-    erasePageFile(name); // already gone
-    erasePageFile("");
+    eraseFile(name); // already gone
+    eraseFile("");
 }
 
 TEST(ReadingView, ZoomValues) {
@@ -95,66 +95,4 @@ TEST(ReadingView, TreeFontFromTheFirstSlot) {
     EXPECT_FALSE(treeFont({""}));
 }
 
-TEST(HelpPages, AddressAndCleanUp) {
-    test::TempDir tmp;
-    SharedState s;
-    EXPECT_EQ(helpAddress(s, "D:\\Lib"), "D:/Lib/help/index.htm");
-    EXPECT_EQ(s.help_n, "D:\\Lib\\help\\index.htm");
-    s.help_n.clear();
-    EXPECT_EQ(helpAddress(s, "D:\\"), "D:/help/index.htm");
-
-    struct Case {
-        bool backForward;
-        bool inTemp;
-        bool erased;
-    };
-    for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
-        test::TempDir other;
-        const fs::path file = (c.inTemp ? tmp.path() : other.path()) / "1234567890.htm";
-        writeWholeFile(file, "x");
-        s.help_n = file.string();
-        s.BackForwardHelp = c.backForward ? "<body></body>" : "";
-        helpClose(s, tmp.path());
-        EXPECT_EQ(!fs::exists(file), c.erased);
-        EXPECT_TRUE(s.help_n.empty());
-        EXPECT_TRUE(s.BackForwardHelp.empty());
-    }
-    // An address, not a path of the temporary folder, is never erased.
-    s.help_n = "file://" + tmp.path().string() + "/x.htm#top";
-    s.BackForwardHelp = "x";
-    helpClose(s, tmp.path());
-    EXPECT_TRUE(s.help_n.empty());
-}
-
 } // namespace
-
-TEST(FontStandIns, FirstInstalledFontOfTheKindStandsForMissingFamilies) {
-    auto of = [](std::set<std::string> installed) {
-        std::map<std::string, std::string> out;
-        for (const FontStandIn& s :
-             fontStandIns([&](const std::string& f) { return installed.count(f) > 0; }))
-            out[s.family] = s.standIn;
-        return out;
-    };
-    // Nothing to stand in: no entries.
-    EXPECT_TRUE(of({}).empty());
-    const auto plain = of({"Nazli", "Amiri", "DejaVu Sans"});
-    EXPECT_EQ(plain.at("B Lotus"), "Nazli");
-    EXPECT_EQ(plain.at("B Nazanin"), "Nazli");
-    EXPECT_EQ(plain.at("Tahoma"), "DejaVu Sans");
-    // An installed family is never replaced; a later stand-in serves when the first is missing.
-    const auto own = of({"B Lotus", "Amiri", "Vazirmatn"});
-    EXPECT_EQ(own.count("B Lotus"), 0u);
-    EXPECT_EQ(own.at("B Zar"), "Amiri");
-    EXPECT_EQ(own.at("Tahoma"), "Vazirmatn");
-}
-
-TEST(FontStandIns, ConfigIncludesTheSystemFileAndBindsStrongly) {
-    const std::string t = fontConfigText("/etc/a&b/fonts.conf", {{"B Lotus", "Nazli"}});
-    EXPECT_NE(t.find("<include ignore_missing=\"yes\">/etc/a&amp;b/fonts.conf</include>"), std::string::npos);
-    EXPECT_NE(t.find("<test name=\"family\"><string>B Lotus</string></test><edit name=\"family\" "
-                     "mode=\"prepend\" binding=\"strong\"><string>Nazli</string></edit>"),
-              std::string::npos);
-    EXPECT_LT(t.find("<include"), t.find("<match"));
-    EXPECT_EQ(fontConfigText("", {}).find("<include"), std::string::npos);
-}

@@ -71,7 +71,7 @@ TEST(ResultPageHighlight, ByModeAndNeverInsideMarkup) {
 }
 
 TEST(ResultPageBody, BytesWithHeaderTextAndFootnotes) {
-    test::TempDir dir;
+    test::ScratchDir dir;
     test::writeSearchLibrary(
         dir.path(), {{"B1", "Book", "1", "3"}},
         {{"B1", "  Ch  ", " x ab\ry ", "n1\rn2 "}, {"ZZ", "Lost", "<font\rcolor=red>ab</font>\rz", ""}});

@@ -1,16 +1,17 @@
 #include "reader/library/search_page.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/hot_spot.h"
+#include "reader/helpers/msgbox.h"
+#include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
-#include "reader/library/hot_spot.h"
 #include "reader/library/main_lib_layout.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/result_page.h"
+#include "reader/library/tree_icons.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/guard.h"
-#include "reader/startup/msgbox.h"
-#include "reader/startup/qt_text.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,14 +1,14 @@
 #include "reader/library/search_page.h"
 
+#include "reader/helpers/msgbox.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib.h"
 #include "reader/library/page_tools.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/search_fixture.h"
-#include "reader/library/web_browser.h"
 #include "reader/startup/app_window.h"
-#include "reader/startup/msgbox.h"
-#include "reader/startup/qt_text.h"
 #include "reader/startup/window_test_support.h"
 
 #include <QElapsedTimer>
@@ -101,7 +101,7 @@ QVariant js(QWebEngineView* view, const QString& code) {
 
 class SearchPageTest : public QObject {
     Q_OBJECT
-    testing::ScratchDir dir;
+    test::ScratchDir dir;
     SharedState state;
     std::optional<PathResolver> paths;
     AppWindow* app = nullptr;

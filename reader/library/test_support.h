@@ -11,9 +11,6 @@
 
 namespace tavorin::test {
 
-// A fresh private folder, removed with everything in it when the object goes.
-using TempDir = testing::ScratchDir;
-
 // Widths of the catalogue's fields; tests that look at padding pick their own.
 struct CatalogueWidths {
     int code = 8, bookName = 30, writer = 20, publisher = 20, number = 4, chapterName = 30;

@@ -1,9 +1,13 @@
 #include "reader/library/tree_icons.h"
 
+#include "reader/helpers/qt_text.h"
+#include "reader/library/reading_view.h"
+
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QWidget>
 
 namespace tavorin {
 
@@ -86,6 +90,15 @@ QIcon treeIcon(const QString& key) {
         icons.insert("pencil", QIcon(pen(QColor(230, 170, 30), QColor(240, 200, 160))));
     }
     return icons.value(key);
+}
+
+void applyTreeFont(QWidget* w, const std::vector<std::string>& printer) {
+    const std::optional<TreeFont> font = treeFont(printer);
+    if (!font) return;
+    QFont f = w->font();
+    f.setFamily(toQ(font->name));
+    if (font->size > 0) f.setPointSize(font->size);
+    w->setFont(f);
 }
 
 } // namespace tavorin

@@ -1,12 +1,21 @@
 #pragma once
-// The pictures of the library browser's image list, drawn by the program itself.
+// The look of the library browser's trees: the pictures of its image list, drawn by the program
+// itself, and the font of the trees and search boxes.
 
 #include <QIcon>
 #include <QString>
+
+#include <string>
+#include <vector>
+
+class QWidget;
 
 namespace tavorin {
 
 // By key: "openbook", "question", "pen", "pencil"; a null icon for any other key.
 QIcon treeIcon(const QString& key);
+
+// The font of the trees and search boxes (slot 1 of the settings, when there is one) given to w.
+void applyTreeFont(QWidget* w, const std::vector<std::string>& printer);
 
 } // namespace tavorin

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <string>
 #ifdef _WIN32
@@ -160,6 +161,14 @@ bool canOpenOrCreate(const std::filesystem::path& path) {
     if (fd < 0) return false;
     closeFile(fd);
     return true;
+}
+
+void eraseFile(const std::string& name) {
+    if (name.empty()) return;
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(name, ec);
+    if (std::filesystem::is_regular_file(status) || std::filesystem::is_symlink(status))
+        std::filesystem::remove(name, ec);
 }
 
 } // namespace tavorin

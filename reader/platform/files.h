@@ -35,6 +35,10 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 // For files in folders others may write to.
 std::optional<std::string> readRegularFile(const std::filesystem::path& path);
 
+// Erases the file (a link itself, never what it points to) when the name is not empty and names a
+// file or link; a folder is left alone. Never throws.
+void eraseFile(const std::string& name);
+
 // Opens the file for reading and writing, creating it empty when it is missing, and closes it again:
 // whether the reader may keep the file there.
 bool canOpenOrCreate(const std::filesystem::path& path);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 using namespace tavorin;
-using tavorin::testing::readBytes;
-using tavorin::testing::ScratchDir;
+using tavorin::test::readBytes;
+using tavorin::test::ScratchDir;
 namespace fs = std::filesystem;
 
 TEST(Files, CreateNewFileNeverWritesThroughWhatExists) {

@@ -1,6 +1,6 @@
 #include "reader/platform/paths.h"
 
-#include "reader/helpers/error.h"
+#include "reader/platform/error.h"
 
 #include <cstdlib>
 #include <system_error>

@@ -1,12 +1,12 @@
 #include "reader/platform/paths.h"
 #include "reader/platform/test_support.h"
 
-#include "reader/helpers/error.h"
+#include "reader/platform/error.h"
 
 #include <gtest/gtest.h>
 
 using namespace tavorin;
-using tavorin::testing::ScratchDir;
+using tavorin::test::ScratchDir;
 namespace fs = std::filesystem;
 
 #ifndef _WIN32

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace tavorin::testing {
+namespace tavorin::test {
 
 class ScratchDir {
 public:
@@ -48,4 +48,4 @@ inline std::string readBytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-} // namespace tavorin::testing
+} // namespace tavorin::test

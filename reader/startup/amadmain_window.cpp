@@ -1,13 +1,13 @@
 #include "reader/startup/amadmain_window.h"
 
 #include "reader/helpers/m2sh.h"
-#include "reader/platform/display_mode.h"
-#include "reader/startup/amadmain.h"
+#include "reader/helpers/msgbox.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/startup/amadmain_core.h"
 #include "reader/startup/app_window.h"
+#include "reader/startup/display.h"
 #include "reader/startup/keymode.h"
 #include "reader/startup/menu_player.h"
-#include "reader/startup/msgbox.h"
-#include "reader/startup/qt_text.h"
 #include "reader/startup/trap.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@ class AmadmainWindowTest : public QObject {
 private slots:
     // The player test runs after the variables exist: its failure is logged with today's date.
     void aMissingPlayerIsLoggedWithTodaysDate() {
-        tavorin::testing::ScratchDir dir; // no DLL\ruffle: the player cannot be created
+        tavorin::test::ScratchDir dir; // no DLL\ruffle: the player cannot be created
         SharedState state;
         state.booklink = "left from before";
         PathResolver paths{dir.path()};

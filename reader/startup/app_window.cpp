@@ -1,5 +1,6 @@
 #include "reader/startup/app_window.h"
 
+#include "reader/helpers/msgbox.h"
 #include "reader/startup/trap.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), state_(state), paths_(paths),
       previous_(theWindow) {
     theWindow = this;
+    setMsgBoxPictures(&paths_);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setLayoutDirection(Qt::RightToLeft);
     setFixedSize(1024, 768);
@@ -84,7 +86,10 @@ AppWindow::~AppWindow() {
     for (const auto& form : forms_)
         if (form) form->disconnect(this);
     qApp->removeEventFilter(this);
-    if (theWindow == this) theWindow = previous_;
+    if (theWindow == this) {
+        theWindow = previous_;
+        setMsgBoxPictures(previous_ ? &previous_->paths() : nullptr);
+    }
 }
 
 AppWindow* AppWindow::instance() {

@@ -15,7 +15,7 @@ int endedWith = -1;
 
 // Answers the next system message box with the given button once it shows; remembers its text.
 void answerNextBox(QMessageBox::StandardButton button, QString* text = nullptr, QString* caption = nullptr) {
-    tavorin::testing::whenModal<QMessageBox>([=](QMessageBox* box) {
+    tavorin::test::whenModal<QMessageBox>([=](QMessageBox* box) {
         if (text) *text = box->text();
         if (caption) *caption = box->windowTitle();
         box->button(button)->click();
@@ -23,7 +23,7 @@ void answerNextBox(QMessageBox::StandardButton button, QString* text = nullptr, 
 }
 } // namespace
 
-class AppWindowTest : public QObject, tavorin::testing::AppFixture {
+class AppWindowTest : public QObject, tavorin::test::AppFixture {
     Q_OBJECT
 
 private slots:
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(!guard("NET", [] { throw ReaderError(108, "busy"); }));
         QCOMPARE(app->statusText(), QString::fromUtf8("اين فايل توسط كاربران شبكه در حال استفاده مي باشد"));
         app->clearStatus();
-        const std::string log = tavorin::testing::readBytes(dir.path() / "FONT" / "ERROR.MSG");
+        const std::string log = tavorin::test::readBytes(dir.path() / "FONT" / "ERROR.MSG");
         QVERIFY(log.find("P:      NET E:   108 M: busy line: ") != std::string::npos);
         QVERIFY(log.ends_with("\r\n"));
 
@@ -131,7 +131,7 @@ private slots:
     }
 
     void theLogUnwritableStillAnswers() {
-        tavorin::testing::ScratchDir other;
+        tavorin::test::ScratchDir other;
         other.write("FONT", "a file where the folder should be");
         PathResolver p(other.path());
         SharedState s;

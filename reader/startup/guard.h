@@ -7,7 +7,7 @@
 //
 // guard returns true when the step ran to its end, false when it failed and the reader went on.
 
-#include "reader/helpers/error.h"
+#include "reader/platform/error.h"
 #include "reader/startup/trap_core.h"
 
 #include <exception>

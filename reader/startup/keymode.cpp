@@ -1,6 +1,6 @@
 #include "reader/startup/keymode.h"
 
-#include "reader/startup/keyboard.h"
+#include "reader/startup/keymode_core.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,8 @@
 // The reader Tavorin: start-up, the menu window, then events until the menu window ends them.
 
+#include "reader/helpers/web_browser.h"
 #include "reader/library/page_tools.h"
-#include "reader/library/web_browser.h"
+#include "reader/platform/font_stand_ins.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/amadmain_window.h"
 #include "reader/startup/app_window.h"

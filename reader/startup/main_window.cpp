@@ -1,6 +1,8 @@
 #include "reader/startup/main_window.h"
 
 #include "reader/helpers/m2sh.h"
+#include "reader/helpers/msgbox.h"
+#include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"
 #include "reader/startup/amadmain_window.h"
@@ -8,8 +10,6 @@
 #include "reader/startup/keymode.h"
 #include "reader/startup/menu_openers.h"
 #include "reader/startup/menu_player.h"
-#include "reader/startup/msgbox.h"
-#include "reader/startup/qt_text.h"
 #include "reader/startup/sounds.h"
 #include "reader/startup/splash.h"
 #include "reader/startup/trap.h"

@@ -2,7 +2,7 @@
 // The menu window `main`: fills the application window with the menu movie player and turns the
 // movie's commands into actions. Closing it ends the reader.
 
-#include "reader/startup/menu_dispatch.h"
+#include "reader/startup/main_window_core.h"
 
 #include <QWidget>
 

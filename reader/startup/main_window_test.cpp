@@ -12,11 +12,11 @@
 
 using namespace tavorin;
 
-class MainMenuTest : public QObject, tavorin::testing::MenuFixture {
+class MainMenuTest : public QObject, tavorin::test::MenuFixture {
     Q_OBJECT
 
     void startMenu(const std::string& command, const std::string& args) {
-        dir.write("main.swf", tavorin::testing::menuMovie(command, args));
+        dir.write("main.swf", tavorin::test::menuMovie(command, args));
         QVERIFY(MenuFixture::startMenu());
     }
 
@@ -34,7 +34,7 @@ class MainMenuTest : public QObject, tavorin::testing::MenuFixture {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(tavorin::testing::linkRuffle(dir.path()), "the player files (node_modules) are missing");
+        QVERIFY2(tavorin::test::linkRuffle(dir.path()), "the player files (node_modules) are missing");
         recordOpeners();
     }
 
@@ -99,9 +99,9 @@ private slots:
 
     // The folder has no player files either: the player test records that in the error log.
     void titleFileGivesTheCaptionAndAMissingPlayerIsLogged() {
-        tavorin::testing::ScratchDir other;
+        tavorin::test::ScratchDir other;
         other.write("title.txt", "  My Library \r\n");
-        other.write("main.swf", tavorin::testing::menuMovie("all", "0"));
+        other.write("main.swf", tavorin::test::menuMovie("all", "0"));
         SharedState s;
         PathResolver p(other.path());
         delete app;
@@ -109,7 +109,7 @@ private slots:
         MainMenu m(*app);
         QVERIFY(m.load());
         QCOMPARE(app->windowTitle(), QString("My Library"));
-        const std::string log = tavorin::testing::readBytes(other.path() / "FONT" / "ERROR.MSG");
+        const std::string log = tavorin::test::readBytes(other.path() / "FONT" / "ERROR.MSG");
         QVERIFY(log.find(" E:     1 M: ") != std::string::npos);
     }
 

@@ -1,9 +1,9 @@
 #include "reader/startup/menu_openers.h"
 
 #include "reader/help/help_main.h"
+#include "reader/helpers/qt_text.h"
 #include "reader/library/main_lib.h"
 #include "reader/startup/app_window.h"
-#include "reader/startup/qt_text.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // Which window each menu action opens. The windows' own files fill in their line of the table in
 // menu_openers.cpp (one line each); until then a placeholder form stands in.
 
-#include "reader/startup/menu_dispatch.h"
+#include "reader/startup/main_window_core.h"
 
 #include <QString>
 #include <functional>

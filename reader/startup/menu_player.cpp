@@ -1,6 +1,6 @@
 #include "reader/startup/menu_player.h"
 
-#include "reader/helpers/error.h"
+#include "reader/platform/error.h"
 #include "reader/platform/paths.h"
 
 #include <QFile>

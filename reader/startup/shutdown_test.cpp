@@ -14,7 +14,7 @@ class ShutdownTest : public QObject {
 private slots:
     // The system shutting down asks the reader to end: its forms close as on Alt+F4.
     void theTerminationSignalRunsQuitAll() {
-        tavorin::testing::ScratchDir dir;
+        tavorin::test::ScratchDir dir;
         SharedState state;
         PathResolver paths{dir.path()};
         AppWindow app(state, paths);

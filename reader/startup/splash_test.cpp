@@ -14,7 +14,7 @@ class SplashTest : public QObject {
 
     // A picture with a see-through border (the key colour) around a solid middle. Qt reads pictures by
     // their content, so a PNG stands in for splash.gif.
-    static void writePicture(const tavorin::testing::ScratchDir& dir) {
+    static void writePicture(const tavorin::test::ScratchDir& dir) {
         QImage img(60, 40, QImage::Format_RGB32);
         img.fill(QColor::fromRgb(QRgb(kSplashKeyColour)));
         for (int y = 10; y < 30; ++y)
@@ -41,14 +41,14 @@ private slots:
     }
 
     void withoutTimerFileThreeSeconds() {
-        tavorin::testing::ScratchDir dir;
+        tavorin::test::ScratchDir dir;
         PathResolver paths(dir.path());
         Splash s(paths);
         QCOMPARE(s.interval(), 3000);
     }
 
     void closesAfterTheTimerTextsTime() {
-        tavorin::testing::ScratchDir dir;
+        tavorin::test::ScratchDir dir;
         writePicture(dir);
         dir.write("timer.txt", "300");
         PathResolver paths(dir.path());
@@ -68,7 +68,7 @@ private slots:
     }
 
     void enterClosesOtherKeysDoNot() {
-        tavorin::testing::ScratchDir dir;
+        tavorin::test::ScratchDir dir;
         writePicture(dir);
         dir.write("timer.txt", "0");
         PathResolver paths(dir.path());
@@ -91,7 +91,7 @@ private slots:
     }
 
     void showAndWaitReturnsWhenClosed() {
-        tavorin::testing::ScratchDir dir;
+        tavorin::test::ScratchDir dir;
         writePicture(dir);
         dir.write("timer.txt", "200");
         PathResolver paths(dir.path());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tavorin::testing {
+namespace tavorin::test {
 
 class SwfBits {
 public:
@@ -96,4 +96,4 @@ inline std::string menuMovie(const std::string& command, const std::string& args
     return "FWS\x08" + le32(unsigned(8 + header.size() + tags.size())) + header + tags;
 }
 
-} // namespace tavorin::testing
+} // namespace tavorin::test

@@ -1,7 +1,7 @@
 #include "reader/startup/trap.h"
 
+#include "reader/helpers/qt_text.h"
 #include "reader/startup/app_window.h"
-#include "reader/startup/qt_text.h"
 
 #include <QApplication>
 #include <QMessageBox>

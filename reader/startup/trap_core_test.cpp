@@ -8,8 +8,8 @@
 #include <sstream>
 
 using namespace tavorin;
-using tavorin::testing::readBytes;
-using tavorin::testing::ScratchDir;
+using tavorin::test::readBytes;
+using tavorin::test::ScratchDir;
 namespace fs = std::filesystem;
 
 TEST(TrapLine, FieldsAndWidths) {

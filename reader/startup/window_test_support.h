@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace tavorin::testing {
+namespace tavorin::test {
 
 // Links DLL\ruffle of the folder to the player files the build installs (node_modules).
 inline bool linkRuffle(const std::filesystem::path& installDir) {
@@ -74,7 +74,7 @@ struct MenuFixture : AppFixture {
     }
 };
 
-} // namespace tavorin::testing
+} // namespace tavorin::test
 
 #define TAVORIN_WINDOW_TEST_MAIN(TestClass)                                                                  \
     int main(int argc, char** argv) {                                                                        \

@@ -15,7 +15,7 @@
 
 using namespace tavorin;
 
-class DiscMenuTest : public QObject, tavorin::testing::MenuFixture {
+class DiscMenuTest : public QObject, tavorin::test::MenuFixture {
     Q_OBJECT
     disc::MenuMovie movie;
 
@@ -37,7 +37,7 @@ class DiscMenuTest : public QObject, tavorin::testing::MenuFixture {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(tavorin::testing::linkRuffle(dir.path()), "the player files (node_modules) are missing");
+        QVERIFY2(tavorin::test::linkRuffle(dir.path()), "the player files (node_modules) are missing");
         const std::string ttf =
             std::string(std::getenv("TAVORIN_SOURCE_DIR")) + "/node_modules/vazirmatn/fonts/ttf/";
         QVERIFY(disc::loadFace(QString::fromStdString(ttf + "Vazirmatn-Regular.ttf"),

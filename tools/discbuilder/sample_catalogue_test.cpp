@@ -25,7 +25,7 @@ fs::path sourceDir() {
     return s ? fs::path(s) : fs::current_path();
 }
 
-using test::TempDir;
+using test::ScratchDir;
 
 void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
@@ -55,7 +55,7 @@ const char* kFixtureQuran =
     R"([{"name": "الفاتحة", "verses": [{"text": "ٱلۡحَمۡدُ لِلَّهِ ۖ رَبِّ"}, {"text": "عَلَى <b> & بِ"}]},)"
     R"( {"name": "الإخلاص", "verses": [{"text": "قُلۡ"}]}])";
 
-Manifest fixture(const TempDir& dir, const std::string& title, const std::string& mappings, int lan = 2) {
+Manifest fixture(const ScratchDir& dir, const std::string& title, const std::string& mappings, int lan = 2) {
     writeFile(dir.path() / "sample" / "manifest.json", fixtureManifest(title, mappings, lan));
     writeFile(dir.path() / "node_modules" / "quran.json", kFixtureQuran);
     return loadManifest(dir.path() / "sample" / "manifest.json");
@@ -152,7 +152,7 @@ Last.
 }
 
 TEST(SampleManifest, FixtureBookIsMappedEscapedAndWritten) {
-    TempDir dir;
+    ScratchDir dir;
     const Manifest m = fixture(dir, "کتاب یک", R"(["marks"])");
     const fs::path data = dir.path() / "out" / "data";
     const auto books = buildSampleCatalogue(m, data);
@@ -191,7 +191,7 @@ TEST(SampleManifest, BadInputNamesTheBookAndFieldAndWritesNothing) {
         {"کتاب", R"(["marks"])", 1, "dsc (chapter 1)"}, // Persian text with alef maksura
     };
     for (const auto& c : cases) {
-        TempDir dir;
+        ScratchDir dir;
         const Manifest m = fixture(dir, c.title, c.mappings, c.lan);
         const fs::path data = dir.path() / "out" / "data";
         try {
@@ -205,7 +205,7 @@ TEST(SampleManifest, BadInputNamesTheBookAndFieldAndWritesNothing) {
         EXPECT_FALSE(fs::exists(data)) << c.field;
     }
 
-    TempDir dir;
+    ScratchDir dir;
     Manifest m = fixture(dir, "کتاب", R"(["marks"])");
     fs::remove(dir.path() / "node_modules" / "quran.json");
     try {
@@ -229,7 +229,7 @@ TEST(SampleManifest, MalformedManifestsAreRefused) {
         R"({"books": [ )",
     };
     for (const char* text : bad) {
-        TempDir dir;
+        ScratchDir dir;
         writeFile(dir.path() / "manifest.json", text);
         EXPECT_THROW(loadManifest(dir.path() / "manifest.json"), BuildError) << text;
     }
@@ -243,7 +243,7 @@ TEST(SampleCatalogue, BuildsFromTheInstalledSources) {
             if (b.source.package.rfind("npm:", 0) == 0 ? !fs::exists(m.npmDir / f) : !fs::exists(f))
                 GTEST_SKIP() << "source not installed: " << f;
 
-    TempDir dir;
+    ScratchDir dir;
     const auto books = buildSampleCatalogue(m, dir.path() / "a");
     buildSampleCatalogue(m, dir.path() / "b");
 

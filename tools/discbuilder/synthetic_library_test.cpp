@@ -16,7 +16,7 @@ using namespace tavorin::disc;
 
 namespace {
 
-using test::TempDir;
+using test::ScratchDir;
 
 Vocabulary smallVocabulary() {
     return vocabularyFrom(
@@ -51,7 +51,7 @@ TEST(SyntheticVocabulary, CountsFoldsAndAddsTheDictionaryTail) {
 }
 
 TEST(SyntheticLibrary, TablesHoldWhatWasAskedForWithMarkersAtKnownPlaces) {
-    TempDir dir;
+    ScratchDir dir;
     const int books = 40, chapters = 3000;
     const uint64_t bytes = 3'000'000;
     const SyntheticSummary s =
@@ -120,7 +120,7 @@ TEST(SyntheticLibrary, TablesHoldWhatWasAskedForWithMarkersAtKnownPlaces) {
 }
 
 TEST(SyntheticLibrary, SameSeedSameBytesOtherSeedOtherText) {
-    TempDir dir;
+    ScratchDir dir;
     const Vocabulary v = smallVocabulary();
     writeSyntheticLibrary(v, 5, 50, 100'000, dir.path() / "a", 7);
     writeSyntheticLibrary(v, 5, 50, 100'000, dir.path() / "b", 7);
@@ -141,7 +141,7 @@ TEST(SyntheticLibrary, MarkerRecordsSpreadEvenly) {
 }
 
 TEST(SyntheticLibrary, RefusesImpossibleShapes) {
-    TempDir dir;
+    ScratchDir dir;
     EXPECT_THROW(writeSyntheticLibrary(smallVocabulary(), 0, 10, 1000, dir.path(), 1), std::exception);
     EXPECT_THROW(writeSyntheticLibrary(smallVocabulary(), 10, 5, 1000, dir.path(), 1), std::exception);
     EXPECT_THROW(writeSyntheticLibrary(Vocabulary{}, 1, 1, 1000, dir.path(), 1), std::exception);

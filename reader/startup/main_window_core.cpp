@@ -1,4 +1,4 @@
-#include "reader/startup/menu_dispatch.h"
+#include "reader/startup/main_window_core.h"
 
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"

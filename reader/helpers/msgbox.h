@@ -22,6 +22,12 @@ class QLabel;
 
 namespace tavorin {
 
+class PathResolver;
+
+// The box finds its icon pictures through the installation's resolver, which the application window
+// lends while it exists; without one it shows none.
+void setMsgBoxPictures(const PathResolver* paths);
+
 int msgbox(const std::vector<Arg>& args);
 int msgbox(const QString& text = QString(), int type = 0, const QString& caption = QString(),
            const QString& button1 = QString(), const QString& button2 = QString(),

@@ -1,4 +1,4 @@
-#include "reader/startup/menu_dispatch.h"
+#include "reader/startup/main_window_core.h"
 
 #include "reader/platform/test_support.h"
 
@@ -8,7 +8,7 @@
 #endif
 
 using namespace tavorin;
-using tavorin::testing::ScratchDir;
+using tavorin::test::ScratchDir;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reader/startup/amadmain.h"
+#include "reader/startup/amadmain_core.h"
 
 #include "reader/helpers/cp1256.h"
 #include "reader/platform/test_support.h"
@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 using namespace tavorin;
-using tavorin::testing::readBytes;
-using tavorin::testing::ScratchDir;
+using tavorin::test::readBytes;
+using tavorin::test::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,4 +1,4 @@
-#include "reader/startup/keyboard.h"
+#include "reader/startup/keymode_core.h"
 
 #include <cctype>
 

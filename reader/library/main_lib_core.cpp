@@ -1,4 +1,4 @@
-#include "reader/library/book_tree.h"
+#include "reader/library/main_lib_core.h"
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
@@ -241,8 +241,8 @@ ShowResult LibraryPage::changeCategory(std::string_view entry, const LoopHooks& 
 
 bool LibraryPage::unload() {
     state_.BackForwardHelp.clear();
-    erasePageFile(state_.TempFileHtml1);
-    erasePageFile(state_.TempFileHtml2);
+    eraseFile(state_.TempFileHtml1);
+    eraseFile(state_.TempFileHtml2);
     if (state_.lastbook.empty()) return false;
     return replaceWholeFile(state_.lastbook, std::to_string(currentChapterRecord()));
 }

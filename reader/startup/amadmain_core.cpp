@@ -1,4 +1,4 @@
-#include "reader/startup/amadmain.h"
+#include "reader/startup/amadmain_core.h"
 
 #include "reader/helpers/code_color.h"
 #include "reader/helpers/cp1256.h"

@@ -1,6 +1,6 @@
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
-#include "reader/library/book_tree.h"
+#include "reader/library/main_lib_core.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/test_library.h"
 #include "reader/library/test_support.h"
@@ -46,7 +46,7 @@ protected:
     const TreeNode& node(int i) { return page().tree().node(i); }
     const TreeNode& selectedNode() { return node(page().tree().selected()); }
 
-    test::TempDir dir;
+    test::ScratchDir dir;
     bool written = (writeFixture(dir.path()), true);
     PathResolver paths{dir.path()};
     Catalogue cat = Catalogue::open(paths);

@@ -2,7 +2,7 @@
 // The menu movie's commands (a command and its arguments, as the movie sends them) turned into what the
 // menu window does next. The state changes happen here; the window plays sounds and opens windows.
 
-#include "reader/helpers/error.h"
+#include "reader/platform/error.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/state.h"
 

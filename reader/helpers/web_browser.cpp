@@ -1,24 +1,14 @@
-#include "reader/library/web_browser.h"
-
-#include "reader/helpers/text.h"
-#include "reader/library/reading_view.h"
-#include "reader/platform/files.h"
-#include "reader/platform/paths.h"
+#include "reader/helpers/web_browser.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
-
-#include <fontconfig/fontconfig.h>
-
-#include <filesystem>
 
 namespace tavorin {
 
@@ -70,18 +60,6 @@ const char* const kFindScript = R"JS(
 })();
 )JS";
 
-bool familyInstalled(FcConfig* config, const std::string& family) {
-    FcPattern* p = FcPatternCreate();
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(config, p, os);
-    const bool found = set && set->nfont > 0;
-    if (set) FcFontSetDestroy(set);
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(p);
-    return found;
-}
-
 // Cuts every long text node of the body into adjacent text nodes of about 500 characters, each
 // ending after a blank. The engine lays out one long text node in time that grows faster than its
 // length; adjacent text nodes give the same lines, the same text and the same HTML.
@@ -104,39 +82,6 @@ const char* const kSplitScript = R"JS(
 )JS";
 
 } // namespace
-
-void installFontStandIns() {
-    // The file must outlive the engine's processes, which read it when they start.
-    static struct Holder {
-        std::filesystem::path path;
-        ~Holder() {
-            std::error_code ec;
-            if (!path.empty()) std::filesystem::remove(path, ec);
-        }
-    } file;
-    if (!file.path.empty()) return;
-    // A private configuration answers what is installed, so the process's own is read only once,
-    // from the file written here.
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (!config) return;
-    const auto standIns = fontStandIns([&](const std::string& f) { return familyInstalled(config, f); });
-    // Asked of the private configuration: asking the process's would load it before the file exists.
-    FcChar8* system = FcConfigGetFilename(config, nullptr);
-    const std::string text = fontConfigText(system ? reinterpret_cast<const char*>(system) : "", standIns);
-    FcStrFree(system);
-    FcConfigDestroy(config);
-    if (standIns.empty()) return;
-    for (int i = 0; i < 100; ++i) {
-        const std::filesystem::path p = tempDirectory() / ("tavorin-fonts-" + R_RAND(10) + ".conf");
-        const CreateResult r = createNewFile(p, text);
-        if (r == CreateResult::Exists) continue;
-        if (r == CreateResult::Created) {
-            file.path = p;
-            qputenv("FONTCONFIG_FILE", QFile::encodeName(QString::fromStdString(p.string())));
-        }
-        return;
-    }
-}
 
 WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
     setPage(new SilentPage(this));

@@ -1,8 +1,8 @@
-#include "reader/startup/msgbox.h"
+#include "reader/helpers/msgbox.h"
 
 #include "reader/helpers/msgbox_core.h"
-#include "reader/startup/app_window.h"
-#include "reader/startup/qt_text.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/platform/paths.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,13 +33,18 @@ Arg arg(const QString& s) {
     return s.isEmpty() ? Arg() : Arg(fromQ(s));
 }
 
+const PathResolver* pictures = nullptr;
+
 QPixmap picture(const std::string& name) {
-    if (name.empty()) return {};
-    auto* app = AppWindow::instance();
-    const auto found = app ? app->paths().find(name) : std::nullopt;
+    if (name.empty() || !pictures) return {};
+    const auto found = pictures->find(name);
     return found ? QPixmap(QString::fromStdString(found->string())) : QPixmap();
 }
 } // namespace
+
+void setMsgBoxPictures(const PathResolver* paths) {
+    pictures = paths;
+}
 
 QFont msgboxTextFont() {
     QFont f("Tahoma");
@@ -60,7 +65,7 @@ MsgBoxWindow::MsgBoxWindow(const MsgBox& box)
     setModal(true);
     setLayoutDirection(Qt::RightToLeft);
     setWindowTitle(toQ(box.caption));
-    if (auto* app = AppWindow::instance()) setWindowIcon(app->windowIcon());
+    setWindowIcon(QApplication::windowIcon());
     setFont(msgboxTextFont());
 
     const MsgBoxLayout l = layoutMsgBox(box, QtMetrics());

@@ -1,21 +1,11 @@
-#include "reader/library/hot_spot.h"
+#include "reader/helpers/hot_spot.h"
 
-#include "reader/library/reading_view.h"
-#include "reader/startup/qt_text.h"
+#include "reader/helpers/qt_text.h"
 
 #include <QMouseEvent>
 #include <stdexcept>
 
 namespace tavorin {
-
-void applyTreeFont(QWidget* w, const std::vector<std::string>& printer) {
-    const std::optional<TreeFont> font = treeFont(printer);
-    if (!font) return;
-    QFont f = w->font();
-    f.setFamily(toQ(font->name));
-    if (font->size > 0) f.setPointSize(font->size);
-    w->setFont(f);
-}
 
 QPixmap loadPicture(const PathResolver& paths, std::string_view readerPath) {
     QPixmap p;

@@ -63,8 +63,4 @@ private:
     int renderTicket_ = 0;
 };
 
-// Lets installed fonts stand in for the Windows families the pages name (see fontStandIns), for this
-// process and the engine's processes. Call once before the application object is made.
-void installFontStandIns();
-
 } // namespace tavorin

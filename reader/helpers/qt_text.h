@@ -3,6 +3,7 @@
 
 #include "reader/helpers/cp1256.h"
 
+#include <QList>
 #include <QString>
 #include <string>
 #include <string_view>

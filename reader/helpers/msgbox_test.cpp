@@ -1,4 +1,4 @@
-#include "reader/startup/msgbox.h"
+#include "reader/helpers/msgbox.h"
 
 #include "reader/startup/app_window.h"
 #include "reader/startup/window_test_support.h"
@@ -20,7 +20,7 @@ QString u(const char* utf8) {
 // (1-based); returns msgbox's result.
 int drive(const std::function<int()>& call, const std::function<void(MsgBoxWindow*)>& inspect, int click) {
     bool seen = false;
-    tavorin::testing::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
+    tavorin::test::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
         seen = true;
         inspect(box);
         QTest::mouseClick(box->buttons().at(click - 1), Qt::LeftButton);
@@ -37,7 +37,7 @@ QStringList captions(MsgBoxWindow* box) {
 }
 } // namespace
 
-class MsgBoxTest : public QObject, tavorin::testing::AppFixture {
+class MsgBoxTest : public QObject, tavorin::test::AppFixture {
     Q_OBJECT
 
 private slots:
@@ -112,7 +112,7 @@ private slots:
     void enterPressesTheFocusedButton() {
         for (int tabs : {0, 1}) {
             int r = -1;
-            tavorin::testing::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
+            tavorin::test::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
                 QTRY_COMPARE(QApplication::focusWidget(), box->buttons()[0]);
                 for (int i = 0; i < tabs; ++i)
                     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

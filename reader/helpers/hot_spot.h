@@ -18,9 +18,6 @@ inline QRect toQRect(const layout::Rect& r) {
     return {r.x, r.y, r.w, r.h};
 }
 
-// The font of the trees and search boxes (slot 1 of the settings, when there is one) given to w.
-void applyTreeFont(QWidget* w, const std::vector<std::string>& printer);
-
 // A picture of the installation (a reader path); a null pixmap when it is missing.
 QPixmap loadPicture(const PathResolver& paths, std::string_view readerPath);
 
