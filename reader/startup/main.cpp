@@ -4,7 +4,7 @@
 #include "reader/library/page_tools.h"
 #include "reader/platform/font_stand_ins.h"
 #include "reader/platform/paths.h"
-#include "reader/startup/amadmain_window.h"
+#include "reader/startup/amadmain.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/main_window.h"
 #include "reader/startup/sounds.h"

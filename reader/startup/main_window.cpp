@@ -5,7 +5,7 @@
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"
-#include "reader/startup/amadmain_window.h"
+#include "reader/startup/amadmain.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/keymode.h"
 #include "reader/startup/menu_openers.h"

@@ -1,4 +1,4 @@
-#include "reader/startup/amadmain_window.h"
+#include "reader/startup/amadmain.h"
 
 #include "reader/helpers/m2sh.h"
 #include "reader/platform/files.h"
@@ -33,4 +33,4 @@ private slots:
 };
 
 TAVORIN_WINDOW_TEST_MAIN(AmadmainWindowTest)
-#include "amadmain_window_test.moc"
+#include "amadmain_test.moc"

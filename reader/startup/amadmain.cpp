@@ -1,4 +1,4 @@
-#include "reader/startup/amadmain_window.h"
+#include "reader/startup/amadmain.h"
 
 #include "reader/helpers/m2sh.h"
 #include "reader/helpers/msgbox.h"
