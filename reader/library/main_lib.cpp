@@ -5,7 +5,9 @@
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib_layout.h"
+#include "reader/library/page_tools.h"
 #include "reader/library/reading_view.h"
+#include "reader/library/search_page.h"
 #include "reader/library/tree_icons.h"
 #include "reader/platform/error.h"
 #include "reader/startup/app_window.h"
@@ -72,10 +74,25 @@ private:
     MainLib& w_;
 };
 
-MainLibToolsFactory& MainLib::toolsFactory() {
-    static MainLibToolsFactory factory;
-    return factory;
-}
+// What the browser lends its search page.
+class BrowserSearchHost : public SearchHost {
+public:
+    explicit BrowserSearchHost(MainLib& w) : w_(w) {}
+    SharedState& state() override { return w_.state(); }
+    const PathResolver& paths() override { return w_.paths(); }
+    Catalogue& catalogue() override { return w_.catalogue(); }
+    WebBrowser* webBrowser() override { return w_.webBrowser(); }
+    void putContent(const QString& bodyHtml) override { w_.putBody(fromQ(bodyHtml)); }
+    void showStatus(const QString& text) override { w_.status(text); }
+    void run_esc() override {
+        tavorin::run_esc(w_.state(), [this](const std::string& m) { w_.status(toQ(m)); });
+    }
+    void closeWindow() override { w_.close(); }
+    QIcon image(const QString& key) override { return treeIcon(key); }
+
+private:
+    MainLib& w_;
+};
 
 MainLib::MainLib(SharedState& state, PathResolver& paths, QWidget* parent)
     : QWidget(parent), state_(state), paths_(paths) {
@@ -98,11 +115,12 @@ MainLib::MainLib(SharedState& state, PathResolver& paths, QWidget* parent)
     state_.html_header = htmlHeader(paths_);
     web_->navigate(QUrl::fromLocalFile(
         QString::fromStdString(writeStartPage(state_.html_header, tempDirectory()).string())));
-
-    if (toolsFactory()) tools_ = toolsFactory()(*this);
 }
 
-MainLib::~MainLib() = default;
+// The search page goes before the host it holds on to.
+MainLib::~MainLib() {
+    delete searchPage_;
+}
 
 HotSpot* MainLib::addHotSpot(const char* name, void (MainLib::*handler)()) {
     auto* h = new HotSpot(layoutItem(L, name), paths_, this);
@@ -129,6 +147,9 @@ void MainLib::buildControls() {
     page2_->setObjectName("Page2");
     pageframe_->addWidget(page1_);
     pageframe_->addWidget(page2_);
+    searchHost_ = std::make_unique<BrowserSearchHost>(*this);
+    searchPage_ = new SearchPage(*searchHost_, page2_);
+    searchPage_->setGeometry(pageframe_->rect());
 
     combo1_ = new QComboBox(page1_);
     combo1_->setObjectName("Combo1");
@@ -218,12 +239,11 @@ void MainLib::buildControls() {
     for (const char* tool : {"save", "notepad", "Printer"}) {
         addHotSpot(tool, nullptr);
         connect(hotSpot(tool), &HotSpot::clicked, this, [this, tool] {
-            if (!tools_) return;
             guard(tool, [&] {
                 const std::string t = tool;
-                if (t == "save") tools_->save();
-                if (t == "notepad") tools_->notepad();
-                if (t == "Printer") tools_->printer();
+                if (t == "save") savePage(web_, state_, [this](const QString& m) { status(m); });
+                if (t == "notepad") openNotepad();
+                if (t == "Printer") printPage(web_, this);
             });
         });
     }
@@ -354,10 +374,7 @@ void MainLib::menu1Click() {
 void MainLib::MENU3Click() {
     setBackground("image\\back_search.jpg");
     pageframe_->setCurrentWidget(page2_);
-    if (tools_)
-        tools_->menu3();
-    else
-        putBody("");
+    searchPage_->pageShown();
 }
 
 void MainLib::nodeClick(int node) {

@@ -1,7 +1,7 @@
 #pragma once
-// The library browser window main_lib: the library page with the book tree, the reading view with its
-// tool strip, the window controls; the search page Page2 and the page tools save, notepad, Printer and
-// MENU3 are installed by their own code through MainLibTools.
+// The library browser window main_lib: the library page with the book tree, the search page Page2,
+// the reading view with its tool strip (the page tools save, notepad and Printer) and the window
+// controls.
 
 #include "reader/library/catalogue.h"
 #include "reader/library/main_lib_core.h"
@@ -28,24 +28,9 @@ class QTreeWidgetItem;
 namespace tavorin {
 
 class HotSpot;
-class MainLib;
+class SearchHost;
+class SearchPage;
 class WebBrowser;
-
-// What the search page and the page tools do in the browser. Each handler runs for the click of its
-// label; menu3 runs after the window has shown the search page and its background.
-class MainLibTools {
-public:
-    virtual ~MainLibTools() = default;
-    virtual void menu3() = 0;
-    virtual void save() = 0;
-    virtual void notepad() = 0;
-    virtual void printer() = 0;
-    // A key press on the window while its search page is shown (Escape during its scan, for example);
-    // true when handled.
-    virtual bool escape() { return false; }
-};
-
-using MainLibToolsFactory = std::function<std::unique_ptr<MainLibTools>(MainLib&)>;
 
 class MainLib : public QWidget {
     Q_OBJECT
@@ -54,9 +39,6 @@ public:
     // init() is called (the opener does it once the window is placed).
     MainLib(SharedState& state, PathResolver& paths, QWidget* parent = nullptr);
     ~MainLib() override;
-
-    // The code that installs the search page and the page tools into every new browser window.
-    static MainLibToolsFactory& toolsFactory();
 
     // Init: the library page shown, its tree built, the active node opened.
     void init();
@@ -70,6 +52,7 @@ public:
     QStackedWidget* pageframe() const { return pageframe_; }
     QWidget* page1() const { return page1_; }
     QWidget* page2() const { return page2_; }
+    SearchPage* searchPage() const { return searchPage_; }
     QTreeWidget* libraryTree() const { return tree_; }
     QLineEdit* searchBox() const { return searchVar_; }
     QComboBox* categoryList() const { return combo1_; }
@@ -127,7 +110,7 @@ private:
     PathResolver& paths_;
     std::unique_ptr<Catalogue> catalogue_;
     std::unique_ptr<LibraryPage> library_;
-    std::unique_ptr<MainLibTools> tools_;
+    std::unique_ptr<SearchHost> searchHost_;
     std::string background_;
     QPixmap backgroundPicture_;
 
@@ -135,6 +118,7 @@ private:
     QStackedWidget* pageframe_ = nullptr;
     QWidget* page1_ = nullptr;
     QWidget* page2_ = nullptr;
+    SearchPage* searchPage_ = nullptr;
     QTreeWidget* tree_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QLineEdit* searchVar_ = nullptr;

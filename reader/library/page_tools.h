@@ -7,22 +7,20 @@
 #include <QString>
 #include <functional>
 
-class QWebEngineView;
 class QWidget;
 
 namespace tavorin {
 
+class WebBrowser;
+
 // save: the selection of the page shown, or the whole text of its body without markup, cleaned and
 // appended to fishtext with its separator; then the transient status message.
-void savePage(QWebEngineView* view, SharedState& state, const std::function<void(const QString&)>& status);
+void savePage(WebBrowser* view, SharedState& state, const std::function<void(const QString&)>& status);
 
 // notepad: opens the notepad window.
 void openNotepad();
 
 // Printer: the print preview of the page shown, from which the user prints.
-void printPage(QWebEngineView* view, QWidget* parent);
-
-// Installs the search page and these tools into every browser window opened from now on.
-void installSearchTools();
+void printPage(WebBrowser* view, QWidget* parent);
 
 } // namespace tavorin

@@ -5,6 +5,7 @@
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
+#include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib_layout.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
@@ -231,7 +232,7 @@ void SearchPage::NodeClick(QTreeWidgetItem* node) {
     const std::string body = resultpage::resultPageBody(cat.books(), cat.chapters(), query_, optionValue(),
                                                         host_.paths().baseDirText());
     writeTempPage(st.TempFileHtml2, pageText(st.html_header, body), tempDirectory());
-    if (QWebEngineView* view = host_.webBrowser()) {
+    if (WebBrowser* view = host_.webBrowser()) {
         view->setUrl(pageAddress(st.TempFileHtml2));
         view->show();
     }

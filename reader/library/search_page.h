@@ -18,11 +18,11 @@ class QLineEdit;
 class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWebEngineView;
 
 namespace tavorin {
 
 class HotSpot;
+class WebBrowser;
 
 // What the browser window lends its search page.
 class SearchHost {
@@ -32,7 +32,7 @@ public:
     virtual const PathResolver& paths() = 0;
     virtual Catalogue& catalogue() = 0;
     // The reading view WebBrowser.
-    virtual QWebEngineView* webBrowser() = 0;
+    virtual WebBrowser* webBrowser() = 0;
     // Puts content into the body of the document shown ("" empties the page).
     virtual void putContent(const QString& bodyHtml) = 0;
     virtual void showStatus(const QString& text) = 0;

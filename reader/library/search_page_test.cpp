@@ -45,7 +45,7 @@ public:
         if (!catalogue_) catalogue_.emplace(Catalogue::open(paths_));
         return *catalogue_;
     }
-    QWebEngineView* webBrowser() override { return view; }
+    WebBrowser* webBrowser() override { return view; }
     void putContent(const QString& html) override { lastContent = html, ++contentPuts; }
     void showStatus(const QString& text) override { AppWindow::instance()->showStatus(text); }
     void run_esc() override {
@@ -55,7 +55,7 @@ public:
     void closeWindow() override { closed = true; }
     QIcon image(const QString&) override { return {}; }
 
-    QWebEngineView* view = nullptr;
+    WebBrowser* view = nullptr;
     QString lastContent;
     int contentPuts = 0;
     bool closed = false;
@@ -140,7 +140,7 @@ private slots:
         form->resize(900, 700);
         page = new SearchPage(*host, form);
         page->setGeometry(630, 0, 270, 700);
-        host->view = new QWebEngineView(form);
+        host->view = new WebBrowser(form);
         host->view->setGeometry(0, 0, 640, 400);
         app->openModeless(form);
         QSignalSpy loaded(host->view, &QWebEngineView::loadFinished);
@@ -251,7 +251,6 @@ private slots:
     // The same page installed in the real browser window: MENU3 shows it, a result opens, Escape in
     // the result tree closes the window.
     void inTheBrowserWindow() {
-        installSearchTools();
         QPointer<MainLib> w = new MainLib(state, *paths);
         app->openModeless(w);
         w->init();
@@ -273,7 +272,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(js(w->webBrowser(), "window.scrollY").toDouble() > 1000, 5000);
         QTest::keyClick(sp->TreeView, Qt::Key_Escape);
         QTRY_VERIFY(!w || !w->isVisible());
-        MainLib::toolsFactory() = nullptr;
     }
 };
 

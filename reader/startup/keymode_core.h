@@ -3,26 +3,13 @@
 // (ISIRI 9147) that the reader's text boxes apply themselves where the system has none.
 
 #include "reader/helpers/arg.h"
+#include "reader/platform/keyboard_layouts.h"
 
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace tavorin {
-
-// The system's keyboard layouts.
-class KeyboardLayouts {
-public:
-    virtual ~KeyboardLayouts() = default;
-    // The system's version text ("Windows 4.10", "Windows 10.0", "Linux 6.1").
-    virtual std::string versionText() const = 0;
-    // Windows of the 4.x family: activate a layout by its number (1025 Arabic with flag 8 reorder,
-    // 1033 English with flag 0).
-    virtual void activateLayout(unsigned number, unsigned flags) = 0;
-    // Later systems: load and activate a layout by its identifier ("00000429" Persian, "00000409"
-    // English) with flag 1 (activate).
-    virtual void loadLayout(std::string_view identifier, unsigned flags) = 0;
-};
 
 // "FA" or "EN" in any letter case switches; another text changes nothing; both return true. An
 // argument that is not a text returns false and does nothing.

@@ -1,7 +1,5 @@
 // The reader Tavorin: start-up, the menu window, then events until the menu window ends them.
 
-#include "reader/helpers/web_browser.h"
-#include "reader/library/page_tools.h"
 #include "reader/platform/font_stand_ins.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/amadmain.h"
@@ -34,7 +32,6 @@ int main(int, char** argv) {
     tavorin::SharedState state;
     tavorin::PathResolver paths(std::filesystem::current_path());
     tavorin::AppWindow window(state, paths);
-    tavorin::installSearchTools();
     // The session ending is a request to close the application.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [] { tavorin::quit_all(); });
     tavorin::quitOnTerminationRequest();
