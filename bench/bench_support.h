@@ -21,7 +21,7 @@ constexpr uint32_t kBooks = 2'000;
 inline const char* const kStamp = "complete-v1";
 
 // Wider than the tests' fields, as large real libraries have them.
-inline constexpr test::CatalogueWidths kWidths{
+inline constexpr schema::Widths kWidths{
     .code = 10, .bookName = 80, .writer = 60, .publisher = 60, .number = 5, .chapterName = 80};
 
 inline double msSince(Clock::time_point t) {
@@ -57,7 +57,7 @@ template <class Lan> void writeBooks(const std::filesystem::path& file, Lan lan)
     for (uint32_t b = 0; b < kBooks; ++b)
         rows.push_back(
             {{bookCode(b), "Book " + std::to_string(b), "", "", lan(b), std::to_string(b + 1), "0", "0"}});
-    test::writeTable(file, test::libMainFields(kWidths), rows);
+    test::writeTable(file, schema::libMainFields(kWidths), rows);
 }
 
 } // namespace tavorin::bench

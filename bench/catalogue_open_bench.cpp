@@ -51,7 +51,7 @@ std::string textPool(size_t size) {
 // Chapters of each book stand together, as a disc builder writes them; the shuffled variant spreads
 // them so that the order has to be sorted (its memos are empty: the order build never reads them).
 void writeChapters(const fs::path& file, bool shuffled, const std::string& pool) {
-    dbf::Writer w(file, test::libListFields(kWidths));
+    dbf::Writer w(file, schema::libListFields(kWidths));
     const uint64_t perChapter = kMemoBytes / kChapters;
     const uint64_t dscLength = perChapter * 9 / 10, subLength = perChapter - dscLength;
     std::mt19937 rnd(11);

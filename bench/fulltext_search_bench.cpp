@@ -92,7 +92,7 @@ void buildLibrary(const fs::path& dir) {
     writeBooks(dir / "data" / "LibMain.dbf", [](uint32_t) { return "1"; });
     const std::string pool = textPool(vocabulary(), 192u << 20);
     const std::vector<uint32_t> rare = rareRecords();
-    dbf::Writer w(dir / "data" / "LibList.dbf", test::libListFields(kWidths));
+    dbf::Writer w(dir / "data" / "LibList.dbf", schema::libListFields(kWidths));
     std::mt19937_64 rnd(9);
     const uint64_t mean = kTextBytes / kChapters;
     std::vector<std::string> values(4);

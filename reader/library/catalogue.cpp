@@ -1,10 +1,13 @@
 #include "reader/library/catalogue.h"
 
+#include "reader/library/catalogue_schema.h"
+
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/error.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 
@@ -14,9 +17,13 @@ namespace {
 
 int requireField(const dbf::Table& t, std::string_view name, std::string_view table) {
     const int i = t.fieldIndex(name);
-    if (i < 0)
-        throw ReaderError(errc::TableCorrupt, std::string(table) + " has no field " + std::string(name) +
-                                                  " (a catalogue needs it)");
+    if (i < 0) {
+        std::string field(name);
+        for (char& c : field)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        throw ReaderError(errc::TableCorrupt,
+                          std::string(table) + " has no field " + field + " (a catalogue needs it)");
+    }
     return i;
 }
 
@@ -29,14 +36,14 @@ long long wholeNumber(double v) {
 // ---- book table ----
 
 BookTable::BookTable(dbf::Table table) : table_(std::move(table)) {
-    fCode_ = requireField(table_, "codebook", "LibMain");
-    fName_ = requireField(table_, "name", "LibMain");
-    fWriter_ = requireField(table_, "writer", "LibMain");
-    fPublisher_ = requireField(table_, "publisher", "LibMain");
-    fLan_ = requireField(table_, "lan", "LibMain");
-    fIdall_ = requireField(table_, "idall", "LibMain");
-    fIdpersian_ = requireField(table_, "idpersian", "LibMain");
-    fIdarabic_ = requireField(table_, "idarabic", "LibMain");
+    fCode_ = requireField(table_, schema::kCodebook, "LibMain");
+    fName_ = requireField(table_, schema::kName, "LibMain");
+    fWriter_ = requireField(table_, schema::kWriter, "LibMain");
+    fPublisher_ = requireField(table_, schema::kPublisher, "LibMain");
+    fLan_ = requireField(table_, schema::kLan, "LibMain");
+    fIdall_ = requireField(table_, schema::kIdall, "LibMain");
+    fIdpersian_ = requireField(table_, schema::kIdpersian, "LibMain");
+    fIdarabic_ = requireField(table_, schema::kIdarabic, "LibMain");
     goTop();
 }
 
@@ -132,10 +139,10 @@ long long BookTable::numberAt(int field) const {
 // ---- chapter table ----
 
 ChapterTable::ChapterTable(dbf::Table table) : table_(std::move(table)) {
-    fCode_ = requireField(table_, "codebook", "LibList");
-    fName_ = requireField(table_, "name", "LibList");
-    fDsc_ = requireField(table_, "dsc", "LibList");
-    fSubdsc_ = requireField(table_, "subdsc", "LibList");
+    fCode_ = requireField(table_, schema::kCodebook, "LibList");
+    fName_ = requireField(table_, schema::kName, "LibList");
+    fDsc_ = requireField(table_, schema::kDsc, "LibList");
+    fSubdsc_ = requireField(table_, schema::kSubdsc, "LibList");
     const uint32_t n = table_.recordCount();
     live_.reserve(n);
     for (uint32_t r = 1; r <= n; ++r)

@@ -11,23 +11,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Book {
-    std::string code, name, writer, publisher, lan, idall, idpersian = "0", idarabic = "0";
-};
-struct Chapter {
-    std::string code, name, dsc, subdsc;
-    bool deleted = false;
-};
+using Book = test::BookRow;
+using Chapter = test::ChapterRow;
 
 // A library folder as the disc has it, the file names in the letter case of real discs.
 void writeLibrary(const fs::path& base, const std::vector<Book>& books,
                   const std::vector<Chapter>& chapters) {
-    std::vector<test::Row> main, list;
-    for (const Book& b : books)
-        main.push_back({{b.code, b.name, b.writer, b.publisher, b.lan, b.idall, b.idpersian, b.idarabic}});
-    for (const Chapter& c : chapters)
-        list.push_back({{c.code, c.name, c.dsc, c.subdsc}, c.deleted});
-    test::writeCatalogue(base, main, list, {.bookName = 20}, {"DATA/LIBMAIN.DBF", "DATA/LibList.dbf"});
+    schema::Widths widths = test::kTestWidths;
+    widths.bookName = 20;
+    test::writeCatalogue(base, books, chapters, widths, {"DATA/LIBMAIN.DBF", "DATA/LibList.dbf"});
 }
 
 class CatalogueTest : public ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include "reader/helpers/text.h"
 #include "reader/platform/error.h"
+#include "reader/platform/paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,23 +125,6 @@ std::string lower(std::string s) {
     return s;
 }
 
-// The file in dir whose name equals name without regard to letter case: the exact spelling first, then
-// the first in byte order, so that the answer does not depend on the order of directory entries.
-std::optional<fs::path> findNoCase(const fs::path& dir, const std::string& name) {
-    std::error_code ec;
-    const fs::path exact = dir / name;
-    if (fs::is_regular_file(exact, ec)) return exact;
-    const std::string want = lower(name);
-    std::optional<fs::path> best;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (lower(it->path().filename().string()) == want && it->is_regular_file(ec) &&
-            (!best || it->path().filename() < best->filename()))
-            best = it->path();
-    }
-    return best;
-}
-
 bool isVisualFoxPro(uint8_t v) {
     return v == 0x30 || v == 0x31 || v == 0x32;
 }
@@ -245,7 +229,7 @@ void Table::Impl::openMemo() {
     std::optional<fs::path> found;
     const char* const order[2] = {dbtFirst ? ".dbt" : ".fpt", dbtFirst ? ".fpt" : ".dbt"};
     for (const char* ext : order)
-        if ((found = findNoCase(dir, stem + ext))) break;
+        if ((found = findIgnoringCase(dir, stem + ext, EntryKind::RegularFile))) break;
     if (!found)
         throw ReaderError(errc::FileNotFound, path.string() +
                                                   ": the table has memo fields but its memo file (" + stem +
@@ -329,7 +313,8 @@ Table Table::open(const std::filesystem::path& path) {
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
         d->path = path;
-    } else if (auto found = findNoCase(path.parent_path(), path.filename().string() + ".dbf")) {
+    } else if (auto found = findIgnoringCase(path.parent_path(), path.filename().string() + ".dbf",
+                                             EntryKind::RegularFile)) {
         d->path = *found;
     } else {
         throw ReaderError(errc::FileNotFound, "table not found: " + path.string());

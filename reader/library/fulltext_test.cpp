@@ -1,6 +1,6 @@
 #include "reader/helpers/text.h"
 #include "reader/library/fulltext.h"
-#include "reader/library/search_fixture.h"
+#include "reader/library/test_support.h"
 #include "reader/platform/error.h"
 
 #include <gtest/gtest.h>
@@ -126,14 +126,15 @@ namespace {
 class FulltextScan : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::writeSearchLibrary(dir.path(), {{"B1", "Book"}},
-                                 {{"B1", "  one  ", "x ab y", ""},     // 1
-                                  {"B1", "two", "nothing here", ""},   // 2
-                                  {"B1", "three", "ab at start", ""},  // 3
-                                  {"B1", "gone", "x ab y", "", true},  // 4 deleted
-                                  {"B1", "five", "so ab too", ""},     // 5
-                                  {"B1", "six", "", ""},               // 6 empty text
-                                  {"B1", "seven", "last ab ok", ""}}); // 7
+        test::writeCatalogue(dir.path(), {{"B1", "Book"}},
+                             {{"B1", "  one  ", "x ab y", ""},    // 1
+                              {"B1", "two", "nothing here", ""},  // 2
+                              {"B1", "three", "ab at start", ""}, // 3
+                              {"B1", "gone", "x ab y", "", true}, // 4 deleted
+                              {"B1", "five", "so ab too", ""},    // 5
+                              {"B1", "six", "", ""},              // 6 empty text
+                              {"B1", "seven", "last ab ok", ""}}, // 7
+                             test::kSearchTestWidths);
     }
     std::vector<Hit> run(const Query& q, ScanOptions opt = {}, int cancelAfter = -1,
                          ScanSummary* sum = nullptr) {
@@ -195,15 +196,15 @@ TEST(FulltextScanLarge, ParallelDeliversWhatTheSequentialScanDoes) {
     test::ScratchDir dir;
     std::mt19937 rng(11);
     const std::vector<std::string> words = {"ab", "cd", "ef", "کتاب", "علی", "abcd", "x"};
-    std::vector<test::SearchChapter> chapters;
+    std::vector<test::ChapterRow> chapters;
     for (int i = 0; i < 3000; ++i) {
         std::string text;
         const int n = static_cast<int>(rng() % 40);
         for (int w = 0; w < n; ++w)
             text += words[rng() % words.size()] + (rng() % 5 ? " " : "\r");
-        chapters.push_back({"B1", "c" + std::to_string(i), text, "", rng() % 50 == 0});
+        chapters.push_back({"B1", "c" + std::to_string(i), cp(text), "", rng() % 50 == 0});
     }
-    test::writeSearchLibrary(dir.path(), {{"B1", "Book"}}, chapters);
+    test::writeCatalogue(dir.path(), {{"B1", "Book"}}, chapters, test::kSearchTestWidths);
     Catalogue c = Catalogue::open(PathResolver(dir.path()));
 
     auto run = [&](const Query& q, unsigned threads, int cancelAfter) {

@@ -130,6 +130,12 @@ std::string chapterKey(std::string_view code, uint32_t recno) {
     return key + "_";
 }
 
+std::string resultKey(uint32_t recno) {
+    std::string key = s_p(static_cast<long long>(recno), 6);
+    std::replace(key.begin(), key.end(), ' ', '0');
+    return key + "_";
+}
+
 // ---- library page ----
 
 LibraryPage::LibraryPage(Catalogue& catalogue, SharedState& state, std::string baseDirText)

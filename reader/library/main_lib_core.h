@@ -129,7 +129,10 @@ private:
 // The title search term: trimmed, sp2, blanks collapsed.
 std::string titleSearchTerm(std::string_view text);
 
-// The chapter node key for a book code (as stored) and a record number.
+// The chapter node key for a book code (as stored) and a record number: "B1_0000000037_".
 std::string chapterKey(std::string_view code, uint32_t recno);
+
+// The key of a full-text result node: the record number in six digits and "_" ("000037_").
+std::string resultKey(uint32_t recno);
 
 } // namespace tavorin

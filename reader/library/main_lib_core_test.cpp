@@ -2,7 +2,6 @@
 #include "reader/helpers/text.h"
 #include "reader/library/main_lib_core.h"
 #include "reader/library/reading_view.h"
-#include "reader/library/test_library.h"
 #include "reader/library/test_support.h"
 #include "reader/platform/files.h"
 
@@ -20,7 +19,7 @@ std::string fa(const char* utf8) {
 // Five books; chapters in physical order interleaved across books. Index order by code:
 // A1 (1, 6), A2 (5), P1 (2, 4), P2 (3, 7); E1 has none.
 void writeFixture(const fs::path& base) {
-    test::writeLibrary(
+    test::writeCatalogue(
         base,
         {{"P1", "Persian one", "", "", "1", "1", "1", "0"},
          {"A1", "Arabic one", "", "", "2", "2", "0", "1"},
@@ -314,3 +313,10 @@ TEST_F(TitleSearchTest, EscapeStopsTheScan) {
 }
 
 } // namespace
+
+TEST(NodeKeys, ChapterAndResultKeysPadTheRecordNumberWithZeros) {
+    EXPECT_EQ(chapterKey("B1", 37), "B1_0000000037_");
+    EXPECT_EQ(chapterKey("B1  ", 1), "B100_0000000001_"); // every blank turns to 0, the padding too
+    EXPECT_EQ(resultKey(37), "000037_");
+    EXPECT_EQ(resultKey(1234567), "234567_"); // wider than six digits: the last six
+}

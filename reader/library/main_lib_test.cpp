@@ -8,7 +8,7 @@
 #include "reader/helpers/web_browser.h"
 #include "reader/library/dbf.h"
 #include "reader/library/main_lib.h"
-#include "reader/library/test_library.h"
+#include "reader/library/test_support.h"
 #include "reader/platform/files.h"
 #include "reader/startup/app_window.h"
 
@@ -37,12 +37,14 @@ std::string fa(const char* utf8) {
 void writeLibrary(const fs::path& base) {
     fs::create_directories(base / "html");
     writeWholeFile(base / "html" / "main.css", "body { font-size: 14px; }");
-    test::writeLibrary(base,
-                       {{"B1", fa("کتاب اول"), fa("نويسنده"), "", "1", "0", "1", "0"},
-                        {"B2", fa("كتاب دوم"), "", "", "2", "0", "0", "1"}},
-                       {{"B1", fa("فصل يک"), fa("alpha beta alpha\rgamma alpha کتاب"), ""},
-                        {"B2", fa("باب"), fa("نص عربي"), ""}},
-                       6);
+    schema::Widths widths = test::kTestWidths;
+    widths.code = 6;
+    test::writeCatalogue(base,
+                         {{"B1", fa("کتاب اول"), fa("نويسنده"), "", "1", "0", "1", "0"},
+                          {"B2", fa("كتاب دوم"), "", "", "2", "0", "0", "1"}},
+                         {{"B1", fa("فصل يک"), fa("alpha beta alpha\rgamma alpha کتاب"), ""},
+                          {"B2", fa("باب"), fa("نص عربي"), ""}},
+                         widths);
 }
 
 template <class F> bool waitFor(F f, int ms = 10000) {

@@ -1,5 +1,5 @@
 #include "reader/library/result_page.h"
-#include "reader/library/search_fixture.h"
+#include "reader/library/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -72,9 +72,10 @@ TEST(ResultPageHighlight, ByModeAndNeverInsideMarkup) {
 
 TEST(ResultPageBody, BytesWithHeaderTextAndFootnotes) {
     test::ScratchDir dir;
-    test::writeSearchLibrary(
-        dir.path(), {{"B1", "Book", "1", "3"}},
-        {{"B1", "  Ch  ", " x ab\ry ", "n1\rn2 "}, {"ZZ", "Lost", "<font\rcolor=red>ab</font>\rz", ""}});
+    test::writeCatalogue(
+        dir.path(), {{.code = "B1", .name = "Book", .lan = "1", .idall = "3"}},
+        {{"B1", "  Ch  ", " x ab\ry ", "n1\rn2 "}, {"ZZ", "Lost", "<font\rcolor=red>ab</font>\rz", ""}},
+        test::kSearchTestWidths);
     const PathResolver paths(dir.path());
     Catalogue c = Catalogue::open(paths);
     ASSERT_TRUE(c.chapters().go(1));

@@ -6,6 +6,7 @@
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/helpers/web_browser.h"
+#include "reader/library/main_lib_core.h"
 #include "reader/library/main_lib_layout.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
@@ -143,9 +144,7 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
 
 void SearchPage::addResult(const fulltext::Hit& hit) {
     auto* node = new QTreeWidgetItem(TreeView);
-    std::string key = s_p(static_cast<long long>(hit.recno), 6);
-    std::replace(key.begin(), key.end(), ' ', '0');
-    node->setData(0, kKeyRole, QString::fromStdString(key + "_"));
+    node->setData(0, kKeyRole, QString::fromStdString(resultKey(hit.recno)));
     node->setData(0, kTagRole, QString::number(hit.recno));
     node->setText(0, toQ(hit.title));
     QIcon icon = host_.image("pen");

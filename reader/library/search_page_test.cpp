@@ -7,7 +7,7 @@
 #include "reader/library/page_tools.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
-#include "reader/library/search_fixture.h"
+#include "reader/library/test_support.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/window_test_support.h"
 
@@ -28,6 +28,7 @@
 #include <optional>
 
 using namespace tavorin;
+using test::cp;
 
 namespace {
 
@@ -115,15 +116,16 @@ class SearchPageTest : public QObject {
         longText += "اينجا كتاب <b>مهم</b> است";
         for (int i = 0; i < 300; ++i)
             longText += "\rپس از آن " + std::to_string(i);
-        std::vector<test::SearchChapter> chapters = {
-            {"B1", "  اول  ", "متن كوتاه", ""},
-            {"B1", "دوم", longText, "پانويس"},
-            {"B1", "سوم", "چيزي ديگر", ""},
+        std::vector<test::ChapterRow> chapters = {
+            {"B1", cp("  اول  "), cp("متن كوتاه"), ""},
+            {"B1", cp("دوم"), cp(longText), cp("پانويس")},
+            {"B1", cp("سوم"), cp("چيزي ديگر"), ""},
         };
         // Enough chapters for a scan that is still running when Escape comes.
         for (int i = 0; i < 20000; ++i)
-            chapters.push_back({"B2", "پر " + std::to_string(i), "همه جا هست", ""});
-        test::writeSearchLibrary(dir.path(), {{"B1", "كتاب", "1", "0"}, {"B2", "دو", "1", "0"}}, chapters);
+            chapters.push_back({"B2", cp("پر " + std::to_string(i)), cp("همه جا هست"), ""});
+        test::writeCatalogue(dir.path(), {{"B1", cp("كتاب")}, {"B2", cp("دو")}}, chapters,
+                             test::kSearchTestWidths);
     }
 
 private slots:

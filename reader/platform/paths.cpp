@@ -37,7 +37,6 @@ fs::path withoutTrailingSeparator(fs::path p) {
     return fs::path(s);
 }
 
-#ifndef _WIN32
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -49,22 +48,26 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The entry of dir spelled like name apart from letter case; the exact spelling wins, then the first in
-// byte order, so the answer does not depend on the order the directory lists its entries.
-std::optional<std::string> matchEntry(const fs::path& dir, const std::string& name) {
+} // namespace
+
+std::optional<fs::path> findIgnoringCase(const fs::path& dir, std::string_view name, EntryKind kind) {
     std::error_code ec;
-    if (fs::symlink_status(dir / name, ec).type() != fs::file_type::not_found && !ec) return name;
-    std::optional<std::string> best;
-    fs::directory_iterator it(dir, ec), end;
+    const fs::path folder = dir.empty() ? fs::path(".") : dir;
+    const fs::path exact = folder / std::string(name);
+    if (kind == EntryKind::RegularFile
+            ? fs::is_regular_file(exact, ec)
+            : fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
+        return dir / std::string(name);
+    std::optional<fs::path> best;
+    fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
-        std::string entry = it->path().filename().string();
-        if (equalsIgnoringCase(entry, name) && (!best || entry < *best)) best = std::move(entry);
+        const fs::path entry = it->path().filename();
+        if (!equalsIgnoringCase(entry.string(), name)) continue;
+        if (kind == EntryKind::RegularFile && !it->is_regular_file(ec)) continue;
+        if (!best || entry < best->filename()) best = dir / entry;
     }
     return best;
 }
-#endif
-
-} // namespace
 
 PathResolver::PathResolver(fs::path baseDir) {
     std::error_code ec;
@@ -95,8 +98,8 @@ fs::path PathResolver::resolve(std::string_view readerPath) const {
             continue;
         }
         if (matching) {
-            if (auto found = matchEntry(cur, part)) {
-                cur /= *found;
+            if (auto found = findIgnoringCase(cur, part, EntryKind::Any)) {
+                cur = *found;
                 continue;
             }
             matching = false;

@@ -43,6 +43,13 @@ private:
     std::vector<std::string> search_;
 };
 
+// The entry of dir spelled like name apart from the letter case of ASCII letters: the exact spelling
+// wins, then the first in byte order, so that the answer does not depend on the order the folder lists
+// its entries. RegularFile counts only regular files (a link to one included); Any counts every entry.
+enum class EntryKind { Any, RegularFile };
+std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::path& dir, std::string_view name,
+                                                      EntryKind kind);
+
 // The system's temporary directory (no trailing separator).
 std::filesystem::path tempDirectory();
 

@@ -2,6 +2,8 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
+#include "reader/library/catalogue.h"
+#include "reader/library/catalogue_schema.h"
 #include "reader/library/dbf.h"
 #include "tools/discbuilder/disc_texts.h"
 #include "tools/discbuilder/media.h"
@@ -9,7 +11,6 @@
 #include "tools/discbuilder/painting.h"
 #include "tools/discbuilder/pictures.h"
 #include "tools/discbuilder/sample_catalogue.h"
-#include "tools/discbuilder/sample_tables.h"
 #include "tools/discbuilder/window_pictures.h"
 
 #include <QBuffer>
@@ -52,8 +53,8 @@ std::vector<BookWritten> writeTinyCatalogue(const fs::path& dataDir) {
     };
     fs::create_directories(dataDir);
     std::vector<BookWritten> written;
-    dbf::Writer main(dataDir / "LibMain.dbf", libMainFields());
-    dbf::Writer list(dataDir / "LibList.dbf", libListFields());
+    dbf::Writer main(dataDir / "LibMain.dbf", schema::libMainFields());
+    dbf::Writer list(dataDir / "LibList.dbf", schema::libListFields());
     for (const Tiny& b : books) {
         main.append({b.code, cp1256::fromUtf8(b.title), cp1256::fromUtf8(b.writer),
                      cp1256::fromUtf8(b.publisher), std::to_string(b.lan), std::to_string(b.idall),
@@ -84,23 +85,16 @@ struct StoredBook {
 };
 
 std::vector<StoredBook> readBooks(const fs::path& libMain) {
-    dbf::Table t = dbf::Table::open(libMain);
-    const int code = t.fieldIndex("codebook"), name = t.fieldIndex("name"), writer = t.fieldIndex("writer"),
-              all = t.fieldIndex("idall"), persian = t.fieldIndex("idpersian"),
-              arabic = t.fieldIndex("idarabic");
-    if (code < 0 || name < 0 || writer < 0 || all < 0 || persian < 0 || arabic < 0)
-        throw DiscError(
-            "data/LibMain.dbf lacks one of the fields codebook, name, writer, idall, idpersian, idarabic");
+    BookTable t(dbf::Table::open(libMain));
     std::vector<StoredBook> out;
-    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
-        if (t.deleted(r)) continue;
+    for (bool more = t.goTop(); more; more = t.skip()) {
         StoredBook b;
-        b.rawCode = std::string(t.raw(r, code));
-        b.title = persianLetters(QString::fromStdString(cp1256::toUtf8(rtrim(t.raw(r, name)))).trimmed());
-        b.writer = persianLetters(QString::fromStdString(cp1256::toUtf8(rtrim(t.raw(r, writer)))).trimmed());
-        b.idall = (long long)t.number(r, all);
-        b.idpersian = (long long)t.number(r, persian);
-        b.idarabic = (long long)t.number(r, arabic);
+        b.rawCode = std::string(t.codebook());
+        b.title = persianLetters(QString::fromStdString(cp1256::toUtf8(rtrim(t.name()))).trimmed());
+        b.writer = persianLetters(QString::fromStdString(cp1256::toUtf8(rtrim(t.writer()))).trimmed());
+        b.idall = t.idall();
+        b.idpersian = t.idpersian();
+        b.idarabic = t.idarabic();
         out.push_back(std::move(b));
     }
     return out;

@@ -1,9 +1,9 @@
 #include "tools/discbuilder/sample_catalogue.h"
 
+#include "reader/library/catalogue_schema.h"
 #include "reader/library/dbf.h"
 #include "tools/discbuilder/sample_json.h"
 #include "tools/discbuilder/sample_latex.h"
-#include "tools/discbuilder/sample_tables.h"
 #include "tools/discbuilder/sample_text.h"
 
 #include <algorithm>
@@ -294,14 +294,14 @@ EncodedBook encodeBook(const Manifest& m, const BookSpec& b) {
     const bool persian = b.lan == 1;
     EncodedBook out;
     out.book = &b;
-    out.name = encodeField(b, "name", b.title, names, true, kBookNameWidth);
-    out.writer = encodeField(b, "writer", b.writer, names, true, kWriterWidth);
-    out.publisher = encodeField(b, "publisher", b.publisher, names, true, kPublisherWidth);
+    out.name = encodeField(b, "name", b.title, names, true, schema::kDiscWidths.bookName);
+    out.writer = encodeField(b, "writer", b.writer, names, true, schema::kDiscWidths.writer);
+    out.publisher = encodeField(b, "publisher", b.publisher, names, true, schema::kDiscWidths.publisher);
     for (size_t k = 0; k < chapters.size(); ++k) {
         const auto& c = chapters[k];
         const std::string where = " (chapter " + std::to_string(k + 1) + ")";
         EncodedChapter e;
-        e.name = encodeField(b, "chapter name" + where, c.name, names, true, kChapterNameWidth);
+        e.name = encodeField(b, "chapter name" + where, c.name, names, true, schema::kDiscWidths.chapterName);
         e.dsc = toCrLines(encodeField(b, "dsc" + where, c.text, text, persian));
         e.subdsc = encodeField(b, "subdsc" + where, notesText(c.notes), text, persian);
         // The source's credit (Persian, like the titles) ends the footnotes of the book's first chapter.
@@ -349,10 +349,11 @@ Manifest loadManifest(const fs::path& file) {
         if (!v.isObject()) throw BuildError("", "books", "manifest: each book is an object");
         BookSpec b;
         b.code = textOf(v, "code", "", true);
-        if (b.code.empty() || b.code.size() > static_cast<size_t>(kCodeWidth) ||
+        if (b.code.empty() || b.code.size() > static_cast<size_t>(schema::kDiscWidths.code) ||
             !std::all_of(b.code.begin(), b.code.end(), [](char c) { return c > ' ' && c < 0x7F; }))
             fail(b.code, "codebook",
-                 "a book code is 1 to " + std::to_string(kCodeWidth) + " printable ASCII characters");
+                 "a book code is 1 to " + std::to_string(schema::kDiscWidths.code) +
+                     " printable ASCII characters");
         if (!codes.insert(b.code).second) fail(b.code, "codebook", "the code is used by two books");
         b.title = textOf(v, "title", b.code, true);
         b.writer = textOf(v, "writer", b.code);
@@ -416,7 +417,7 @@ std::vector<BookWritten> buildSampleCatalogue(const Manifest& manifest, const fs
 
     fs::create_directories(dataDir);
     {
-        dbf::Writer main(dataDir / "LibMain.dbf", libMainFields());
+        dbf::Writer main(dataDir / "LibMain.dbf", schema::libMainFields());
         for (size_t k = 0; k < books.size(); ++k) {
             const auto& w = written[k];
             main.append({w.code, books[k].name, books[k].writer, books[k].publisher, std::to_string(w.lan),
@@ -425,7 +426,7 @@ std::vector<BookWritten> buildSampleCatalogue(const Manifest& manifest, const fs
         main.finish();
     }
     {
-        dbf::Writer list(dataDir / "LibList.dbf", libListFields());
+        dbf::Writer list(dataDir / "LibList.dbf", schema::libListFields());
         for (size_t k = 0; k < books.size(); ++k)
             for (const auto& c : books[k].chapters)
                 list.append({written[k].code, c.name, c.dsc, c.subdsc});

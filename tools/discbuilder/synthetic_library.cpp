@@ -1,9 +1,9 @@
 #include "tools/discbuilder/synthetic_library.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/library/catalogue_schema.h"
 #include "reader/library/dbf.h"
 #include "tools/discbuilder/sample_catalogue.h"
-#include "tools/discbuilder/sample_tables.h"
 #include "tools/discbuilder/sample_text.h"
 
 #include <algorithm>
@@ -417,7 +417,7 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
     fs::create_directories(data);
     std::vector<int> lan(books);
     {
-        dbf::Writer main(data / "LibMain.dbf", libMainFields());
+        dbf::Writer main(data / "LibMain.dbf", schema::libMainFields());
         int persianBooks = 0, arabicBooks = 0;
         const std::string bookWord = cp1256::fromUtf8("كتاب"), writerWord = cp1256::fromUtf8("نويسنده"),
                           publisherWord = cp1256::fromUtf8("انتشارات");
@@ -426,11 +426,12 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
             lan[b] = b == books / 3 ? 1 : rng.below(10) < 4 ? 2 : 1;
             const WordSet& w = lan[b] == 1 ? persian : arabic;
             const std::string code = "S" + std::to_string(100000 + b).substr(1);
-            const std::string name = title(w, rng, bookWord + " " + std::to_string(b + 1), kBookNameWidth, 3);
+            const std::string name =
+                title(w, rng, bookWord + " " + std::to_string(b + 1), schema::kDiscWidths.bookName, 3);
             const std::string writer =
-                rng.below(4) == 0 ? "" : title(persian, rng, writerWord, kWriterWidth, 2);
+                rng.below(4) == 0 ? "" : title(persian, rng, writerWord, schema::kDiscWidths.writer, 2);
             const std::string publisher =
-                rng.below(3) == 0 ? "" : title(persian, rng, publisherWord, kPublisherWidth, 1);
+                rng.below(3) == 0 ? "" : title(persian, rng, publisherWord, schema::kDiscWidths.publisher, 1);
             const int idp = lan[b] == 1 ? ++persianBooks : 0, ida = lan[b] == 2 ? ++arabicBooks : 0;
             main.append({code, name, writer, publisher, std::to_string(lan[b]), std::to_string(b + 1),
                          std::to_string(idp), std::to_string(ida)});
@@ -442,7 +443,7 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
         main.finish();
     }
     {
-        dbf::Writer list(data / "LibList.dbf", libListFields());
+        dbf::Writer list(data / "LibList.dbf", schema::libListFields());
         std::vector<std::string> row(4);
         const std::string chapterWord = cp1256::fromUtf8("فصل"), noteWord = cp1256::fromUtf8("پانوشت");
         uint32_t rec = 0;
@@ -450,8 +451,8 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
             const WordSet& w = lan[b] == 1 ? persian : arabic;
             row[0] = "S" + std::to_string(100000 + b).substr(1);
             for (int c = 0; c < perBook[b]; ++c, ++rec) {
-                row[1] = title(w, rng, chapterWord + " " + std::to_string(c + 1), kChapterNameWidth,
-                               1 + rng.below(4));
+                row[1] = title(w, rng, chapterWord + " " + std::to_string(c + 1),
+                               schema::kDiscWidths.chapterName, 1 + rng.below(4));
                 fillText(row[2], lengths[rec], w, lan[b] == 1, rng);
                 for (uint16_t m : planted[rec])
                     plant(row[2], summary.markers[m].word);
