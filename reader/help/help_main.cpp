@@ -25,7 +25,7 @@ QUrl helpUrl(const QString& address, const PathResolver& paths) {
 HelpMain::HelpMain(SharedState& state, const PathResolver& paths, QWidget* parent)
     : HelpForm(state, parent), paths_(paths) {
     setObjectName("help_main");
-    setWindowTitle(QString::fromUtf8("راهنماي برنامه"));
+    setWindowTitle(ui("راهنماي برنامه"));
     setLayoutDirection(Qt::RightToLeft);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setFixedSize(L.width, L.height);

@@ -24,4 +24,10 @@ inline std::string fromQ(const QString& text) {
     return cp1256::fromUnicode(u32);
 }
 
+// A text of the reader's own (caption, message, tool tip), written in UTF-8 in the source, as the
+// windows show it: through code page 1256, as every text of the reader is held.
+inline QString ui(std::string_view utf8) {
+    return toQ(cp1256::fromUtf8(utf8));
+}
+
 } // namespace tavorin

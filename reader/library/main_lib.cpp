@@ -31,10 +31,6 @@ namespace {
 
 const layout::Window& L = layout::kMainLibLayout;
 
-QString u(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 QRect rectOf(const char* name) {
     return toQRect(layoutItem(L, name).rect);
 }
@@ -104,7 +100,7 @@ MainLib::MainLib(SharedState& state, PathResolver& paths, QWidget* parent)
     state_.TempFileHtml2 = drawPageName(tempDirectory());
 
     setObjectName("main_lib");
-    setWindowTitle(u("کتابخانه"));
+    setWindowTitle(ui("کتابخانه"));
     setLayoutDirection(Qt::RightToLeft);
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setFixedSize(L.width, L.height);
@@ -126,7 +122,7 @@ HotSpot* MainLib::addHotSpot(const char* name, void (MainLib::*handler)()) {
     auto* h = new HotSpot(layoutItem(L, name), paths_, this);
     if (handler)
         connect(h, &HotSpot::clicked, this,
-                [this, handler, name] { guard(name, [&] { (this->*handler)(); }); });
+                [this, handler, name] { guard(routineName(name, "Click"), [&] { (this->*handler)(); }); });
     hotSpots_.push_back(h);
     return h;
 }
@@ -159,7 +155,7 @@ void MainLib::buildControls() {
         combo1_->addItem(toQ(e));
     combo1_->setCurrentIndex(0);
     connect(combo1_, &QComboBox::activated, this,
-            [this](int i) { guard("Combo1", [&] { combo1Change(i); }); });
+            [this](int i) { guard(routineName("Combo1", "InteractiveChange"), [&] { combo1Change(i); }); });
 
     searchVar_ = new QLineEdit(page1_);
     searchVar_->setObjectName("Search_var");
@@ -168,13 +164,14 @@ void MainLib::buildControls() {
     applyFont(searchVar_);
     searchVar_->installEventFilter(this);
     connect(searchVar_, &QLineEdit::returnPressed, this,
-            [this] { guard("Search_var", [&] { searchVarEnter(); }); });
+            [this] { guard(routineName("Search_var", "KeyPress"), [&] { searchVarEnter(); }); });
 
     auto* start = new HotSpot(layoutItem(L, "Page1.StartSeach"), paths_, page1_);
     start->setObjectName("StartSeach");
     start->setGeometry(inFrame("Page1.StartSeach"));
     if (start->hover()) start->hover()->setGeometry(start->geometry());
-    connect(start, &HotSpot::clicked, this, [this] { guard("StartSeach", [&] { startSeachClick(); }); });
+    connect(start, &HotSpot::clicked, this,
+            [this] { guard(routineName("StartSeach", "Click"), [&] { startSeachClick(); }); });
     hotSpots_.push_back(start);
 
     bar_ = new QProgressBar(page1_);
@@ -201,7 +198,7 @@ void MainLib::buildControls() {
         // A mouse press changes the current item and then reports the press: open once.
         tree_->setProperty("openedByChange", n);
         QTimer::singleShot(0, tree_, [this] { tree_->setProperty("openedByChange", 0); });
-        guard("NodeClick", [&] { nodeClick(n); });
+        guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(n); });
     });
     connect(tree_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) {
         const int n = item->data(0, Qt::UserRole).toInt();
@@ -209,7 +206,7 @@ void MainLib::buildControls() {
             tree_->setProperty("openedByChange", 0);
             return;
         }
-        guard("NodeClick", [&] { nodeClick(n); });
+        guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(n); });
     });
 
     text1_ = new QLineEdit(this);
@@ -217,7 +214,8 @@ void MainLib::buildControls() {
     text1_->setGeometry(rectOf("Text1"));
     text1_->setLayoutDirection(Qt::RightToLeft);
     text1_->installEventFilter(this);
-    connect(text1_, &QLineEdit::returnPressed, this, [this] { guard("Text1", [&] { text1Enter(); }); });
+    connect(text1_, &QLineEdit::returnPressed, this,
+            [this] { guard(routineName("Text1", "KeyPress"), [&] { text1Enter(); }); });
 
     addHotSpot("ExitFull", nullptr);
     connect(hotSpot("ExitFull"), &HotSpot::clicked, this, &QWidget::close);
@@ -239,7 +237,7 @@ void MainLib::buildControls() {
     for (const char* tool : {"save", "notepad", "Printer"}) {
         addHotSpot(tool, nullptr);
         connect(hotSpot(tool), &HotSpot::clicked, this, [this, tool] {
-            guard(tool, [&] {
+            guard(routineName(tool, "Click"), [&] {
                 const std::string t = tool;
                 if (t == "save") savePage(web_, state_, [this](const QString& m) { status(m); });
                 if (t == "notepad") openNotepad();
@@ -428,14 +426,14 @@ void MainLib::maxWebPageClick() {
 bool MainLib::normaliseFindTerm() {
     findTerm_ = findTerm(fromQ(text1_->text()));
     if (!findTerm_.empty()) return true;
-    status(u("عبارت جستجو خالي مي باشد"));
+    status(ui("عبارت جستجو خالي مي باشد"));
     return false;
 }
 
 void MainLib::firstFind() {
-    if (!web_->find(toQ(findTerm_), true)) status(u("چنين عبارتي در متن ذيل وجود ندارد"));
+    if (!web_->find(toQ(findTerm_), true)) status(ui("چنين عبارتي در متن ذيل وجود ندارد"));
     findStarted_ = true;
-    hotSpot("SearchMatn")->setToolTip(u("تکرار جستجو"));
+    hotSpot("SearchMatn")->setToolTip(ui("تکرار جستجو"));
 }
 
 void MainLib::text1Enter() {
@@ -448,7 +446,7 @@ void MainLib::searchMatnClick() {
         firstFind();
         return;
     }
-    if (!web_->find(toQ(findTerm_), false)) status(u("اين عبارت ديگر وجود ندارد"));
+    if (!web_->find(toQ(findTerm_), false)) status(ui("اين عبارت ديگر وجود ندارد"));
 }
 
 void MainLib::keyPressEvent(QKeyEvent* event) {
@@ -470,7 +468,7 @@ bool MainLib::eventFilter(QObject* watched, QEvent* event) {
 void MainLib::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
-        guard("UNLOAD", [&] {
+        guard(routineName("main_lib", "Unload"), [&] {
             if (!library_->unload() && !state_.lastbook.empty())
                 throw ReaderError(errc::IoFailed, "cannot write the last-book file " + state_.lastbook);
         });
@@ -482,9 +480,9 @@ void openMainLib() {
     AppWindow* app = AppWindow::instance();
     if (!app) return;
     MainLib* w = nullptr;
-    if (!guard("LOAD", [&] { w = new MainLib(app->state(), app->paths()); })) return;
+    if (!guard(routineName("main_lib", "Load"), [&] { w = new MainLib(app->state(), app->paths()); })) return;
     app->openModeless(w);
-    guard("INIT", [&] { w->init(); });
+    guard(routineName("main_lib", "Init"), [&] { w->init(); });
 }
 
 } // namespace tavorin

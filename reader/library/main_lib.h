@@ -49,14 +49,14 @@ public:
     Catalogue& catalogue() { return *catalogue_; }
     LibraryPage& library() { return *library_; }
     WebBrowser* webBrowser() const { return web_; }
-    QStackedWidget* pageframe() const { return pageframe_; }
+    QStackedWidget* pageframe1() const { return pageframe_; }
     QWidget* page1() const { return page1_; }
     QWidget* page2() const { return page2_; }
     SearchPage* searchPage() const { return searchPage_; }
-    QTreeWidget* libraryTree() const { return tree_; }
-    QLineEdit* searchBox() const { return searchVar_; }
-    QComboBox* categoryList() const { return combo1_; }
-    QLineEdit* findBox() const { return text1_; }
+    QTreeWidget* treeView() const { return tree_; }
+    QLineEdit* searchVar() const { return searchVar_; }
+    QComboBox* combo1() const { return combo1_; }
+    QLineEdit* text1() const { return text1_; }
     HotSpot* hotSpot(const QString& name) const;
     bool searchPageActive() const;
 

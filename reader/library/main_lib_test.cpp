@@ -125,7 +125,7 @@ private slots:
     void opensTheFirstBookAndReplacesTheBody() {
         QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("کتاب اول")); }));
         QCOMPARE(w->background(), std::string("image\\back_lib.jpg"));
-        QTreeWidget* tree = w->libraryTree();
+        QTreeWidget* tree = w->treeView();
         QCOMPARE(tree->topLevelItemCount(), 2);
         QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
         QCOMPARE(tree->layoutDirection(), Qt::RightToLeft);
@@ -140,9 +140,9 @@ private slots:
 
     void titleSearchSelectsAndOpensTheHit() {
         // Typed with keheh and extra blanks; the second book's title is stored with kaf.
-        w->searchBox()->setText(QString::fromUtf8("  کتاب   دوم "));
-        QTest::keyClick(w->searchBox(), Qt::Key_Return);
-        QTreeWidget* tree = w->libraryTree();
+        w->searchVar()->setText(QString::fromUtf8("  کتاب   دوم "));
+        QTest::keyClick(w->searchVar(), Qt::Key_Return);
+        QTreeWidget* tree = w->treeView();
         QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
         QCOMPARE(tree->topLevelItem(1)->childCount(), 1); // opened by the hit
         QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("عربي")); }));
@@ -167,7 +167,7 @@ private slots:
     void findStepsToNoFurtherMatch() {
         w->nodeClick(3);
         QVERIFY(waitFor([&] { return bodyText().contains("gamma"); }));
-        QLineEdit* text1 = w->findBox();
+        QLineEdit* text1 = w->text1();
         text1->setText("   ");
         w->searchMatnClick();
         QCOMPARE(w->lastStatus(), QString::fromUtf8("عبارت جستجو خالي مي باشد"));
@@ -267,19 +267,19 @@ private slots:
     }
 
     void escapeDuringTheBuildStopsIt() {
-        QCoreApplication::postEvent(w->libraryTree(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+        QCoreApplication::postEvent(w->treeView(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
         w->combo1Change(0);
-        QCOMPARE(w->libraryTree()->topLevelItemCount(), 1);
+        QCOMPARE(w->treeView()->topLevelItemCount(), 1);
         QCOMPARE(w->lastStatus(), QString::fromUtf8("صرفنظر شد"));
         QVERIFY(w); // the key ran the cancel routine instead of closing the window
-        QVERIFY(w->categoryList()->count() == 3);
+        QVERIFY(w->combo1()->count() == 3);
     }
 
     void escapeClosesTheBrowserAndStoresTheChapter() {
         w->nodeClick(3);
-        QTest::keyClick(w->searchBox(), Qt::Key_Escape); // text boxes do not react
+        QTest::keyClick(w->searchVar(), Qt::Key_Escape); // text boxes do not react
         QVERIFY(w && w->isVisible());
-        QTest::keyClick(w->libraryTree(), Qt::Key_Escape);
+        QTest::keyClick(w->treeView(), Qt::Key_Escape);
         QVERIFY(waitFor([&] { return w.isNull(); }));
         QCOMPARE(readWholeFile(state.lastbook), std::optional<std::string>("1"));
     }

@@ -19,7 +19,7 @@ void savePage(WebBrowser* view, SharedState& state, const std::function<void(con
     QString passage = view->selectedText();
     if (passage.isEmpty()) passage = view->bodyText();
     state.fishtext = appendPassage(state.fishtext, fromQ(passage));
-    if (status) status(toQ(cp1256::fromUtf8("اطلاعات صفحه جاري به بخش يادداشت انتقال يافت")));
+    if (status) status(ui("اطلاعات صفحه جاري به بخش يادداشت انتقال يافت"));
 }
 
 void openNotepad() {

@@ -35,10 +35,6 @@ namespace tavorin {
 
 namespace {
 
-QString tq(const char* utf8) {
-    return toQ(cp1256::fromUtf8(utf8));
-}
-
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kTagRole = Qt::UserRole + 1;
 constexpr int kEventsEveryMs = 20; // how often the scan lets key presses and painting through
@@ -65,52 +61,53 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     };
     auto applyFont = [&](QWidget* w) { applyTreeFont(w, host_.state()._printer); };
 
-    Search_var = new QLineEdit(this);
-    Search_var->setObjectName("Search_var");
-    Search_var->setAlignment(Qt::AlignRight);
-    place(Search_var, "Page2.Search_var");
-    applyFont(Search_var);
-    Search_var->installEventFilter(this);
+    Search_var_ = new QLineEdit(this);
+    Search_var_->setObjectName("Search_var");
+    Search_var_->setAlignment(Qt::AlignRight);
+    place(Search_var_, "Page2.Search_var");
+    applyFont(Search_var_);
+    Search_var_->installEventFilter(this);
 
     // Two buttons without captions (the background picture labels them); none chosen at first, and an
     // exclusive group never returns to that state.
-    Optiongroup1 = new QWidget(this);
-    Optiongroup1->setObjectName("Optiongroup1");
+    Optiongroup1_ = new QWidget(this);
+    Optiongroup1_->setObjectName("Optiongroup1");
     const QRect r1 = toQRect(layoutItem(L, "Page2.Optiongroup1.Option1").rect).translated(-frame);
     const QRect r2 = toQRect(layoutItem(L, "Page2.Optiongroup1.Option2").rect).translated(-frame);
-    Optiongroup1->setGeometry(r1.united(r2));
-    modes_ = new QButtonGroup(Optiongroup1);
+    Optiongroup1_->setGeometry(r1.united(r2));
+    modes_ = new QButtonGroup(Optiongroup1_);
     for (int id : {1, 2}) {
-        auto* b = new QRadioButton(Optiongroup1);
+        auto* b = new QRadioButton(Optiongroup1_);
         b->setObjectName(QString("Option%1").arg(id));
-        b->setGeometry((id == 1 ? r1 : r2).translated(-Optiongroup1->pos()));
+        b->setGeometry((id == 1 ? r1 : r2).translated(-Optiongroup1_->pos()));
         modes_->addButton(b, id);
     }
 
-    Contor = new QLabel(this);
-    Contor->setObjectName("Contor");
-    place(Contor, "Page2.Contor");
+    Contor_ = new QLabel(this);
+    Contor_->setObjectName("Contor");
+    place(Contor_, "Page2.Contor");
 
-    StartSeach = new HotSpot(layoutItem(L, "Page2.StartSeach"), host_.paths(), this);
-    StartSeach->move(StartSeach->pos() - frame);
-    startseach21 = StartSeach->hover();
-    if (startseach21) startseach21->move(StartSeach->pos());
-    StartSeach->setToolTip(QString());
-    connect(StartSeach, &HotSpot::clicked, this, [this] {
-        if (!searching_) guard("STARTSEACH.CLICK", [&] { searchmain(); });
+    StartSeach_ = new HotSpot(layoutItem(L, "Page2.StartSeach"), host_.paths(), this);
+    StartSeach_->move(StartSeach_->pos() - frame);
+    startseach21_ = StartSeach_->hover();
+    if (startseach21_) startseach21_->move(StartSeach_->pos());
+    StartSeach_->setToolTip(QString());
+    connect(StartSeach_, &HotSpot::clicked, this, [this] {
+        if (!searching_) guard(routineName("StartSeach", "Click"), [&] { startSeachClick(); });
     });
 
-    TreeView = new QTreeWidget(this);
-    TreeView->setObjectName("TreeView");
-    TreeView->setHeaderHidden(true);
-    TreeView->setRootIsDecorated(false);
-    TreeView->setLayoutDirection(Qt::RightToLeft);
-    TreeView->setStyleSheet("QTreeView { background: white; }");
-    place(TreeView, "Page2.TreeView");
-    applyFont(TreeView);
-    TreeView->installEventFilter(this);
-    connect(TreeView, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* node) { guard("TREEVIEW.NODECLICK", [&] { NodeClick(node); }); });
+    TreeView_ = new QTreeWidget(this);
+    TreeView_->setObjectName("TreeView");
+    TreeView_->setHeaderHidden(true);
+    TreeView_->setRootIsDecorated(false);
+    TreeView_->setLayoutDirection(Qt::RightToLeft);
+    TreeView_->setStyleSheet("QTreeView { background: white; }");
+    place(TreeView_, "Page2.TreeView");
+    applyFont(TreeView_);
+    TreeView_->installEventFilter(this);
+    connect(TreeView_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(node); });
+    });
 }
 
 SearchPage::~SearchPage() = default;
@@ -126,15 +123,15 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
         // window under the scan).
         if (holdInputDuringLoop(event, [this] { host_.run_esc(); })) return true;
     }
-    if (watched == Search_var && event->type() == QEvent::KeyPress) {
+    if (watched == Search_var_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // Taken here so that the key goes no further (it would clear the status message it causes).
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            guard("SEARCH_VAR.KEYPRESS", [&] { searchmain(); });
+            guard(routineName("Search_var", "KeyPress"), [&] { searchVarEnter(); });
             return true;
         }
         if (key == Qt::Key_Escape) return true; // the search box does not close the window
-    } else if (watched == TreeView && event->type() == QEvent::KeyPress &&
+    } else if (watched == TreeView_ && event->type() == QEvent::KeyPress &&
                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         host_.closeWindow();
         return true;
@@ -143,7 +140,7 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SearchPage::addResult(const fulltext::Hit& hit) {
-    auto* node = new QTreeWidgetItem(TreeView);
+    auto* node = new QTreeWidgetItem(TreeView_);
     node->setData(0, kKeyRole, QString::fromStdString(resultKey(hit.recno)));
     node->setData(0, kTagRole, QString::number(hit.recno));
     node->setText(0, toQ(hit.title));
@@ -154,21 +151,29 @@ void SearchPage::addResult(const fulltext::Hit& hit) {
     node->setIcon(0, icon);
 }
 
+void SearchPage::searchVarEnter() {
+    searchmain();
+}
+
+void SearchPage::startSeachClick() {
+    searchmain();
+}
+
 void SearchPage::searchmain() {
     if (searching_) return;
     SharedState& st = host_.state();
-    TreeView->clear();
-    fulltext::Query q = fulltext::makeQuery(fromQ(Search_var->text()), optionValue());
+    TreeView_->clear();
+    fulltext::Query q = fulltext::makeQuery(fromQ(Search_var_->text()), optionValue());
     if (q.term.empty()) {
-        host_.showStatus(tq("عبارت جستجو خالي مي باشد"));
+        host_.showStatus(ui("عبارت جستجو خالي مي باشد"));
         return;
     }
     query_ = std::move(q);
     st.WORD_HTML = query_.words;
-    Contor->setText("0");
+    Contor_->setText("0");
     st.addam = false;
 
-    QPointer<ProgressWindow> progress = new ProgressWindow(tq(" سيستم در حال جستجو "));
+    QPointer<ProgressWindow> progress = new ProgressWindow(ui(" سيستم در حال جستجو "));
     progress->open();
     fulltext::ScanSummary summary;
     std::exception_ptr failure;
@@ -211,17 +216,17 @@ void SearchPage::searchmain() {
     }
     // The trap answers a failure once input reaches the reader again (it may ask the user).
     const bool ran = !failure || guard("SEARCHMAIN", [&] { std::rethrow_exception(failure); });
-    summary.count = TreeView->topLevelItemCount();
+    summary.count = TreeView_->topLevelItemCount();
 
-    if (progress) progress->complete(summary.cancelled || !ran ? tq("انصراف") : tq("اتمام"));
-    Contor->setText(QString::number(summary.count));
+    if (progress) progress->complete(summary.cancelled || !ran ? ui("انصراف") : ui("اتمام"));
+    Contor_->setText(QString::number(summary.count));
     if (summary.count == 0) {
-        msgbox(tq("هيچ موردي يافت نشد"), 16, tq("جستجو"));
+        msgbox(ui("هيچ موردي يافت نشد"), 16, ui("جستجو"));
         host_.putContent(QString());
     }
 }
 
-void SearchPage::NodeClick(QTreeWidgetItem* node) {
+void SearchPage::nodeClick(QTreeWidgetItem* node) {
     if (!node) return;
     const QString tag = node->data(0, kTagRole).toString();
     if (tag.isEmpty()) return;
@@ -238,15 +243,15 @@ void SearchPage::NodeClick(QTreeWidgetItem* node) {
 }
 
 void SearchPage::pageShown() {
-    if (TreeView->topLevelItemCount() > 0) {
-        QTreeWidgetItem* node = TreeView->currentItem();
-        if (!node) node = TreeView->topLevelItem(0);
-        TreeView->setCurrentItem(node);
-        guard("MENU3.CLICK", [&] { NodeClick(node); });
+    if (TreeView_->topLevelItemCount() > 0) {
+        QTreeWidgetItem* node = TreeView_->currentItem();
+        if (!node) node = TreeView_->topLevelItem(0);
+        TreeView_->setCurrentItem(node);
+        guard(routineName("MENU3", "Click"), [&] { nodeClick(node); });
     } else {
         host_.putContent(QString());
     }
-    Search_var->setFocus();
+    Search_var_->setFocus();
 }
 
 } // namespace tavorin

@@ -51,19 +51,22 @@ public:
     ~SearchPage() override;
 
     // Controls, by their names.
-    QLineEdit* Search_var = nullptr;
-    QWidget* Optiongroup1 = nullptr;
-    QLabel* Contor = nullptr;
-    HotSpot* StartSeach = nullptr;
-    QLabel* startseach21 = nullptr; // hover picture of StartSeach
-    QTreeWidget* TreeView = nullptr;
+    QLineEdit* searchVar() const { return Search_var_; }
+    QWidget* optiongroup1() const { return Optiongroup1_; }
+    QLabel* contor() const { return Contor_; }
+    HotSpot* startSeach() const { return StartSeach_; }
+    QLabel* startseach21() const { return startseach21_; } // hover picture of StartSeach
+    QTreeWidget* treeView() const { return TreeView_; }
 
     // The option group's value: 0 until a button is chosen, then 1 or 2.
     int optionValue() const;
 
+    // The event handlers, callable as the controls call them.
+    void searchVarEnter();
+    void startSeachClick();
     void searchmain();
     // Opens a result node: its page written and shown scrolled to the first hit.
-    void NodeClick(QTreeWidgetItem* node);
+    void nodeClick(QTreeWidgetItem* node);
     // The page becomes the one shown (the window's MENU3): the selected result (the first when none
     // is selected) is opened again, or the page is emptied when there are no results; the search box
     // gets the focus.
@@ -79,6 +82,12 @@ private:
     void addResult(const fulltext::Hit& hit);
 
     SearchHost& host_;
+    QLineEdit* Search_var_ = nullptr;
+    QWidget* Optiongroup1_ = nullptr;
+    QLabel* Contor_ = nullptr;
+    HotSpot* StartSeach_ = nullptr;
+    QLabel* startseach21_ = nullptr;
+    QTreeWidget* TreeView_ = nullptr;
     QButtonGroup* modes_ = nullptr;
     fulltext::Query query_; // term, WORD_HTML, positioning string and highlight phrase of the last search
     bool searching_ = false;

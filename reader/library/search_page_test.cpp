@@ -32,10 +32,6 @@ using test::cp;
 
 namespace {
 
-QString tq(const char* utf8) {
-    return toQ(cp1256::fromUtf8(utf8));
-}
-
 // The browser's part, as far as the search page needs it: a reading view on the start page.
 class TestHost : public SearchHost {
 public:
@@ -50,7 +46,7 @@ public:
     void putContent(const QString& html) override { lastContent = html, ++contentPuts; }
     void showStatus(const QString& text) override { AppWindow::instance()->showStatus(text); }
     void run_esc() override {
-        showStatus(tq("صرفنظر شد"));
+        showStatus(ui("صرفنظر شد"));
         state_.addam = true;
     }
     void closeWindow() override { closed = true; }
@@ -152,22 +148,22 @@ private slots:
     }
 
     void enterListsResultsAndAClickOpensThePageAtTheFirstHit() {
-        page->Search_var->setFocus();
-        page->Search_var->setText(tq("  كتاب  "));
-        QTest::keyClick(page->Search_var, Qt::Key_Return);
+        page->searchVar()->setFocus();
+        page->searchVar()->setText(ui("  كتاب  "));
+        QTest::keyClick(page->searchVar(), Qt::Key_Return);
         QCOMPARE(page->optionValue(), 0);
         // opening state: " كتاب " with blanks on both sides, only in chapter 2
-        QCOMPARE(page->TreeView->topLevelItemCount(), 1);
-        QTreeWidgetItem* node = page->TreeView->topLevelItem(0);
-        QCOMPARE(node->text(0), tq("دوم"));
+        QCOMPARE(page->treeView()->topLevelItemCount(), 1);
+        QTreeWidgetItem* node = page->treeView()->topLevelItem(0);
+        QCOMPARE(node->text(0), ui("دوم"));
         QCOMPARE(node->data(0, Qt::UserRole).toString(), QString("000002_"));
         QCOMPARE(node->data(0, Qt::UserRole + 1).toString(), QString("2"));
-        QCOMPARE(page->Contor->text(), QString("1"));
+        QCOMPARE(page->contor()->text(), QString("1"));
         QCOMPARE(state.WORD_HTML, std::vector<std::string>{cp1256::fromUtf8("كتاب")});
 
         QSignalSpy loaded(host->view, &QWebEngineView::loadFinished);
-        QTest::mouseClick(page->TreeView->viewport(), Qt::LeftButton, {},
-                          page->TreeView->visualItemRect(node).center());
+        QTest::mouseClick(page->treeView()->viewport(), Qt::LeftButton, {},
+                          page->treeView()->visualItemRect(node).center());
         QVERIFY(loaded.wait(20000));
         QVERIFY(host->view->url().toString().endsWith(".htm#top"));
         QVERIFY(std::filesystem::exists(state.TempFileHtml2));
@@ -185,14 +181,14 @@ private slots:
         QVERIFY(again.wait(20000));
         QVERIFY(state.TempFileHtml2 != before);
         QVERIFY(!std::filesystem::exists(before));
-        QTRY_COMPARE(page->window()->focusWidget(), page->Search_var);
+        QTRY_COMPARE(page->window()->focusWidget(), page->searchVar());
 
         // save: the whole page text, with its separator
         state.fishtext.clear();
         savePage(host->view, state, [](const QString& s) { AppWindow::instance()->showStatus(s); });
         QVERIFY(state.fishtext.find(cp1256::fromUtf8("اينجا")) != std::string::npos);
         QVERIFY(state.fishtext.ends_with("\r---------------------------\r"));
-        QCOMPARE(app->statusText(), tq("اطلاعات صفحه جاري به بخش يادداشت انتقال يافت"));
+        QCOMPARE(app->statusText(), ui("اطلاعات صفحه جاري به بخش يادداشت انتقال يافت"));
 
         // Printer: the preview shows the page, printed by the view
         int pages = -1;
@@ -211,43 +207,43 @@ private slots:
         QVERIFY2(pages > 1, qPrintable(QString::number(pages))); // 600 lines do not fit one page
 
         // Escape in the result tree closes the window
-        QTest::keyClick(page->TreeView, Qt::Key_Escape);
+        QTest::keyClick(page->treeView(), Qt::Key_Escape);
         QVERIFY(host->closed);
     }
 
     void emptyTermAndNoResult() {
         BoxAnswerer boxes;
         const int puts = host->contentPuts;
-        page->Search_var->setText("   ");
-        QTest::keyClick(page->Search_var, Qt::Key_Return);
-        QCOMPARE(app->statusText(), tq("عبارت جستجو خالي مي باشد"));
-        QCOMPARE(page->TreeView->topLevelItemCount(), 0);
+        page->searchVar()->setText("   ");
+        QTest::keyClick(page->searchVar(), Qt::Key_Return);
+        QCOMPARE(app->statusText(), ui("عبارت جستجو خالي مي باشد"));
+        QCOMPARE(page->treeView()->topLevelItemCount(), 0);
         QCOMPARE(host->contentPuts, puts);
 
-        static_cast<QRadioButton*>(page->Optiongroup1->findChild<QRadioButton*>("Option2"))->click();
+        static_cast<QRadioButton*>(page->optiongroup1()->findChild<QRadioButton*>("Option2"))->click();
         QCOMPARE(page->optionValue(), 2);
-        page->Search_var->setText(tq("نيست اصلا"));
-        QTest::keyClick(page->Search_var, Qt::Key_Return);
-        QCOMPARE(boxes.texts, QStringList{tq("هيچ موردي يافت نشد")});
-        QCOMPARE(page->Contor->text(), QString("0"));
+        page->searchVar()->setText(ui("نيست اصلا"));
+        QTest::keyClick(page->searchVar(), Qt::Key_Return);
+        QCOMPARE(boxes.texts, QStringList{ui("هيچ موردي يافت نشد")});
+        QCOMPARE(page->contor()->text(), QString("0"));
         QCOMPARE(host->lastContent, QString());
         QCOMPARE(host->contentPuts, puts + 1);
     }
 
     void escapeDuringTheScanStopsIt() {
         BoxAnswerer boxes;
-        page->Search_var->setText(tq("هست"));
+        page->searchVar()->setText(ui("هست"));
         // Escape queued behind Enter: it arrives while the scan runs (the scan lets events through).
-        QCoreApplication::postEvent(page->Search_var, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
-        QCoreApplication::postEvent(page->Search_var, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
-        QTRY_COMPARE(app->statusText(), tq("صرفنظر شد"));
+        QCoreApplication::postEvent(page->searchVar(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+        QCoreApplication::postEvent(page->searchVar(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+        QTRY_COMPARE(app->statusText(), ui("صرفنظر شد"));
         QTRY_VERIFY(!page->searching());
-        QVERIFY(page->TreeView->topLevelItemCount() < 20000);
-        QCOMPARE(page->Contor->text(), QString::number(page->TreeView->topLevelItemCount()));
+        QVERIFY(page->treeView()->topLevelItemCount() < 20000);
+        QCOMPARE(page->contor()->text(), QString::number(page->treeView()->topLevelItemCount()));
         const auto progress = app->findChildren<ProgressWindow*>();
         QVERIFY(!progress.isEmpty()); // the newest shows its final text for a moment
-        QCOMPARE(progress.last()->text(), tq("انصراف"));
-        QCOMPARE(progress.last()->title(), tq(" سيستم در حال جستجو "));
+        QCOMPARE(progress.last()->text(), ui("انصراف"));
+        QCOMPARE(progress.last()->title(), ui(" سيستم در حال جستجو "));
     }
 
     // The same page installed in the real browser window: MENU3 shows it, a result opens, Escape in
@@ -258,21 +254,21 @@ private slots:
         w->init();
         QTRY_VERIFY_WITH_TIMEOUT(w->webBrowser()->loaded(), 20000);
         w->MENU3Click();
-        QCOMPARE(w->pageframe()->currentWidget(), w->page2());
+        QCOMPARE(w->pageframe1()->currentWidget(), w->page2());
         QCOMPARE(w->background(), std::string("image\\back_search.jpg"));
         auto* sp = w->page2()->findChild<SearchPage*>();
         QVERIFY(sp);
-        QTRY_COMPARE(w->window()->focusWidget(), sp->Search_var);
-        sp->Search_var->setText(tq("كتاب"));
-        QTest::keyClick(sp->Search_var, Qt::Key_Return);
-        QCOMPARE(sp->TreeView->topLevelItemCount(), 1);
+        QTRY_COMPARE(w->window()->focusWidget(), sp->searchVar());
+        sp->searchVar()->setText(ui("كتاب"));
+        QTest::keyClick(sp->searchVar(), Qt::Key_Return);
+        QCOMPARE(sp->treeView()->topLevelItemCount(), 1);
         QSignalSpy loaded(w->webBrowser(), &QWebEngineView::loadFinished);
-        QTreeWidgetItem* node = sp->TreeView->topLevelItem(0);
-        QTest::mouseClick(sp->TreeView->viewport(), Qt::LeftButton, {},
-                          sp->TreeView->visualItemRect(node).center());
+        QTreeWidgetItem* node = sp->treeView()->topLevelItem(0);
+        QTest::mouseClick(sp->treeView()->viewport(), Qt::LeftButton, {},
+                          sp->treeView()->visualItemRect(node).center());
         QVERIFY(loaded.wait(20000));
         QTRY_VERIFY_WITH_TIMEOUT(js(w->webBrowser(), "window.scrollY").toDouble() > 1000, 5000);
-        QTest::keyClick(sp->TreeView, Qt::Key_Escape);
+        QTest::keyClick(sp->treeView(), Qt::Key_Escape);
         QTRY_VERIFY(!w || !w->isVisible());
     }
 };

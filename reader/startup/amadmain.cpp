@@ -28,9 +28,9 @@ bool screenTest() {
     if (!screen) return true;
     const QSize s = screen->size();
     if (!(s.width() < 1024 && s.height() < 768)) return true;
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8("اعلام"),
-                    QString::fromUtf8("حداقل رزوليشن سيستم جهت اجراي برنامه 1024 * 768 مي باشد، آيا مايل به "
-                                      "تغيير آن مي باشيد؟"),
+    QMessageBox box(QMessageBox::Question, ui("اعلام"),
+                    ui("حداقل رزوليشن سيستم جهت اجراي برنامه 1024 * 768 مي باشد، آيا مايل به "
+                       "تغيير آن مي باشيد؟"),
                     QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setLayoutDirection(Qt::RightToLeft);
@@ -54,7 +54,7 @@ void testMenuPlayer(AppWindow& window) {
 bool amadmain(AppWindow& window) {
     window.setWindowIcon(QIcon(file(window, "main.ico")));
     QApplication::setWindowIcon(window.windowIcon());
-    window.setWindowTitle(QString::fromUtf8("کتابخانه ورتاسين"));
+    window.setWindowTitle(ui("کتابخانه ورتاسين"));
     window.setBackground(QPixmap(file(window, "back.jpg")));
     window.setFixedSize(1024, 768);
 

@@ -27,6 +27,15 @@ int fileSystemCode(const std::error_code& ec) {
 }
 } // namespace
 
+std::string routineName(std::string_view object, std::string_view event) {
+    std::string name;
+    name.reserve(object.size() + 1 + event.size());
+    for (std::string_view part : {object, std::string_view("."), event})
+        for (char c : part)
+            name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    return name;
+}
+
 void setTrapHandler(TrapHandler h) {
     handler = h;
 }

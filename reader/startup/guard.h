@@ -17,6 +17,11 @@
 
 namespace tavorin {
 
+// The name the error log gives an event handler: the object (a control or a window) and the event,
+// in capitals, joined by a dot: routineName("StartSeach", "Click") is "STARTSEACH.CLICK". A procedure
+// of its own is named in capitals alone ("AMADMAIN", "SEARCHMAIN").
+std::string routineName(std::string_view object, std::string_view event);
+
 // What the reader does after the trap.
 enum class TrapNext { GoOn, Retry, End };
 

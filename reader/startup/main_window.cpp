@@ -32,7 +32,7 @@ QString pathText(const std::filesystem::path& p) {
 
 MainMenu::MainMenu(AppWindow& app) : app_(app) {
     setObjectName("main");
-    setWindowTitle(QString::fromUtf8("صفحه اصلي"));
+    setWindowTitle(ui("صفحه اصلي"));
     setFixedSize(1024, 768);
     qApp->installEventFilter(this);
 }
@@ -46,8 +46,8 @@ bool MainMenu::load() {
     app_.hide();
     app_.setWindowIcon(QIcon(pathText(app_.paths().resolve("main.ico"))));
 
-    QString caption = QString::fromUtf8("نيلورست");
-    guard("LOAD", [&] {
+    QString caption = ui("نيلورست");
+    guard(routineName("main", "Load"), [&] {
         // Blanks, tabs and line ends around the text: a caption is one line.
         if (const auto t = readWholeFile(app_.paths().resolve("title.txt"))) caption = toQ(*t).trimmed();
     });
@@ -70,7 +70,7 @@ bool MainMenu::load() {
     const auto movie = app_.paths().resolve("main.swf");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(movie, ec)) {
-        msgbox(QString::fromUtf8("فايل main.swf وجود ندارد، لذا برنامه قادر به ادامه کار خود نمي باشد"), 16);
+        msgbox(ui("فايل main.swf وجود ندارد، لذا برنامه قادر به ادامه کار خود نمي باشد"), 16);
         return false;
     }
 
@@ -98,10 +98,10 @@ void MainMenu::initialise(bool withSplash) {
 
 void MainMenu::FSCommand(const QString& command, const QString& args) {
     MenuAction action = MenuAction::none;
-    guard("FSCOMMAND", [&] {
+    guard(routineName("flash_main", "FSCommand"), [&] {
         const MenuOutcome outcome = menuCommand(fromQ(command), fromQ(args), app_.state(), app_.paths());
         action = outcome.action;
-        if (outcome.failure) guard("FSCOMMAND", [&] { throw *outcome.failure; });
+        if (outcome.failure) guard(routineName("flash_main", "FSCommand"), [&] { throw *outcome.failure; });
         switch (action) {
         case MenuAction::exit:
             play();

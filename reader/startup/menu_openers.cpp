@@ -33,7 +33,7 @@ void openPlaceholder(AppWindow& app, const QString& window, bool modal) {
                        .arg(window, toQ(s.booklink), toQ(s.help_n)));
     label->setLayoutDirection(Qt::LeftToRight);
     layout->addWidget(label);
-    auto* close = new QPushButton(QString::fromUtf8("بستن"));
+    auto* close = new QPushButton(ui("بستن"));
     QObject::connect(close, &QPushButton::clicked, form, &QWidget::close);
     layout->addWidget(close);
     form->resize(480, 220);
