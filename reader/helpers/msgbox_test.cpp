@@ -1,7 +1,8 @@
 #include "reader/helpers/msgbox.h"
 
-#include "reader/startup/app_window.h"
-#include "reader/startup/window_test_support.h"
+#include "reader/helpers/window_test_support.h"
+#include "reader/platform/paths.h"
+#include "reader/platform/test_support.h"
 
 #include <QFontInfo>
 #include <QLabel>
@@ -37,8 +38,10 @@ QStringList captions(MsgBoxWindow* box) {
 }
 } // namespace
 
-class MsgBoxTest : public QObject, tavorin::test::AppFixture {
+class MsgBoxTest : public QObject {
     Q_OBJECT
+    tavorin::test::ScratchDir dir;
+    PathResolver paths{dir.path()};
 
 private slots:
     void initTestCase() {
@@ -46,7 +49,7 @@ private slots:
         QImage icon(32, 32, QImage::Format_RGB32);
         icon.fill(Qt::yellow);
         QVERIFY(icon.save(QString::fromStdString((dir.path() / "images" / "excl_xp.bmp").string()), "BMP"));
-        app = new AppWindow(state, paths);
+        setMsgBoxPictures(&paths);
         paths.setSearchPath({"images"});
         qInfo() << "measured with" << QFontInfo(msgboxTextFont()).family()
                 << QFontInfo(msgboxTextFont()).pointSize() << "and" << QFontInfo(msgboxCaptionFont()).family()
@@ -153,7 +156,7 @@ private slots:
         QCOMPARE(three - one, 2 * lineHeight);
     }
 
-    void cleanupTestCase() { delete app; }
+    void cleanupTestCase() { setMsgBoxPictures(nullptr); }
 };
 
 TAVORIN_WINDOW_TEST_MAIN(MsgBoxTest)

@@ -1,7 +1,8 @@
 #pragma once
-// Window tests of the reader's shell: an installation folder in a scratch directory, and the test
-// program's entry (HTML views need the sandbox off when the tests run as root).
+// Window tests of the reader's shell: an installation folder in a scratch directory with the
+// application window, and the menu window over it.
 
+#include "reader/helpers/window_test_support.h"
 #include "reader/platform/paths.h"
 #include "reader/platform/test_support.h"
 #include "reader/startup/app_window.h"
@@ -30,19 +31,6 @@ inline bool linkRuffle(const std::filesystem::path& installDir) {
     std::filesystem::create_directories(installDir / "DLL");
     std::filesystem::create_directory_symlink(ruffle, installDir / "DLL" / "ruffle");
     return true;
-}
-
-// Calls act once a modal window of type T shows (looked for from the event loop every 10 ms); for
-// driving boxes that run their own event loop.
-template <class T> void whenModal(std::function<void(T*)> act) {
-    // The pending timer holds the poll alive; the poll itself holds only a weak reference.
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [weak = std::weak_ptr(poll), act = std::move(act)] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (w && w->isVisible()) return act(w);
-        if (auto again = weak.lock()) QTimer::singleShot(10, [again] { (*again)(); });
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 // The scratch installation folder, the process-wide state and the application window of a test.
@@ -75,13 +63,3 @@ struct MenuFixture : AppFixture {
 };
 
 } // namespace tavorin::test
-
-#define TAVORIN_WINDOW_TEST_MAIN(TestClass)                                                                  \
-    int main(int argc, char** argv) {                                                                        \
-        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                     \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
-        QApplication app(argc, argv);                                                                        \
-        QApplication::setQuitOnLastWindowClosed(false);                                                      \
-        TestClass tc;                                                                                        \
-        return QTest::qExec(&tc, argc, argv);                                                                \
-    }

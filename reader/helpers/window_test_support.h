@@ -1,0 +1,37 @@
+#pragma once
+// Window tests: driving boxes that run their own event loop, and the test program's entry (HTML views
+// need the sandbox off when the tests run as root).
+
+#include <QApplication>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+namespace tavorin::test {
+
+// Calls act once a modal window of type T shows (looked for from the event loop every 10 ms); for
+// driving boxes that run their own event loop.
+template <class T> void whenModal(std::function<void(T*)> act) {
+    // The pending timer holds the poll alive; the poll itself holds only a weak reference.
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [weak = std::weak_ptr(poll), act = std::move(act)] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (w && w->isVisible()) return act(w);
+        if (auto again = weak.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+} // namespace tavorin::test
+
+#define TAVORIN_WINDOW_TEST_MAIN(TestClass)                                                                  \
+    int main(int argc, char** argv) {                                                                        \
+        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                     \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
+        QApplication app(argc, argv);                                                                        \
+        QApplication::setQuitOnLastWindowClosed(false);                                                      \
+        TestClass tc;                                                                                        \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }
