@@ -1,0 +1,13 @@
+/* A library with a registration entry: it records each call in the file named by a variable. */
+#include <stdio.h>
+#include <stdlib.h>
+
+long DllRegisterServer(void) {
+    const char* mark = getenv("TAVORIN_TEST_SERVER_MARK");
+    FILE* out = mark ? fopen(mark, "a") : NULL;
+    if (out) {
+        fputs("registered\n", out);
+        fclose(out);
+    }
+    return 0;
+}
