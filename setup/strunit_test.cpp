@@ -1,0 +1,85 @@
+#include "setup/form4_core.h"
+#include "setup/strunit.h"
+
+#include "installkit/test_home.h"
+
+#include <gtest/gtest.h>
+
+namespace tavorin::test {
+namespace {
+
+using namespace tavorin::setup;
+
+TEST(Strunit, CutsAndSplicesByPosition) {
+    EXPECT_EQ(LeftPart("abc", 2), "ab");
+    EXPECT_EQ(LeftPart("abc", 5), "abc");
+    EXPECT_EQ(LeftPart("abc", 0), "");
+    EXPECT_EQ(LeftPart("", 2), "");
+    EXPECT_EQ(RightPart("abc", 1), "c");
+    EXPECT_EQ(RightPart("abc", 3), "abc");
+    EXPECT_EQ(RightPart("abc", 4), "abc");
+    EXPECT_EQ(RightPart("", 1), "");
+    EXPECT_EQ(MidPart("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(MidPart("abcdef", 2, 4), "bcde");
+    EXPECT_EQ(MidPart("abcdef", 4, 10), "def");
+    EXPECT_EQ(MidPart("abcdef", 6, 1), "f");
+    EXPECT_EQ(MidPart("abcdef", 7, 1), "");
+    EXPECT_EQ(MidPart("abcdef", 0, 3), "");
+    EXPECT_EQ(MidPart("abcdef", 2, 0), "");
+    EXPECT_EQ(ReplaceAt("C:\\ABC", 4, 3, ""), "C:\\");
+    EXPECT_EQ(ReplaceAt("abc", 2, 1, "XY"), "aXYc");
+    EXPECT_EQ(ReplaceAt("abc", 4, 0, "d"), "abcd");
+    EXPECT_EQ(ReplaceAt("abc", 9, 2, "d"), "abcd");
+    EXPECT_EQ(ReplaceAt("abc", 0, 1, "d"), "");
+    EXPECT_EQ(ReplaceAt("", 1, 1, "d"), "");
+    EXPECT_EQ(ReplaceAt("abcdef", 2, 10, "-"), "a-") << "a count past the end deletes to the end";
+    EXPECT_EQ(ReplaceAt("abc", 1, 0, "<"), "<abc");
+}
+
+TEST(Strunit, GroupThousandsPutsACommaBeforeEachGroupOfThree) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},       {"1", "1"},           {"123", "123"},           {"1234", "1,234"},
+        {"12345", "12,345"}, {"123456", "123,456"}, {"1234567", "1,234,567"}, {"1234567890", "1,234,567,890"},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(GroupThousands(in), out) << in;
+}
+
+TEST(FolderChooser, OkPutsExactlyOneSeparatorBeforeTheInstallFolder) {
+    EXPECT_EQ(chosenPath("/", "Tavorin"), "/Tavorin");
+    EXPECT_EQ(chosenPath("/home/u/Apps", "Tavorin"), "/home/u/Apps/Tavorin");
+    EXPECT_EQ(chosenPath("/home/u/Apps/", "Tavorin"), "/home/u/Apps/Tavorin");
+    const std::string deep = "/" + std::string(300, 'x');
+    EXPECT_EQ(chosenPath(deep, "Tavorin"), deep + "/Tavorin") << "a long path is taken whole";
+}
+
+TEST(FolderChooser, OpensAtTheParentOfThePathOrTheFallback) {
+    ScratchHome h;
+    const std::string home = h.env().home;
+    const std::string deep = home + "/" + std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
+    std::filesystem::create_directories(deep);
+    EXPECT_EQ(chooserStart(home + "/Tavorin", "Tavorin", "/fallback"), home + "/");
+    EXPECT_EQ(chooserStart(home + "/gone/Tavorin", "Tavorin", "/fallback"), "/fallback");
+    EXPECT_EQ(chooserStart(deep + "/Tavorin", "Tavorin", "/fb"), deep + "/") << "past 255 characters";
+}
+
+class FixedVolumes : public installkit::Volumes {
+public:
+    int64_t free = 0, total = 0;
+    std::vector<installkit::Volume> list() override { return {{"/"}}; }
+    int64_t freeSpace(const std::string&) override { return free; }
+    int64_t totalSize(const std::string&) override { return total; }
+};
+
+TEST(FolderChooser, FiguresInKilobytesWithGroupedDigits) {
+    FixedVolumes v;
+    v.total = 1264123456789, v.free = 1024 * 1234567 + 1023;
+    EXPECT_EQ(diskFigures(v, "/").total, "1,234,495,563");
+    EXPECT_EQ(diskFigures(v, "/").free, "1,234,567");
+    v.total = v.free = -1;
+    EXPECT_EQ(diskFigures(v, "/").total, "0");
+    EXPECT_EQ(diskFigures(v, "/").free, "0");
+}
+
+} // namespace
+} // namespace tavorin::test

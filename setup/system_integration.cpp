@@ -1,0 +1,135 @@
+// The steps that tie an installation into the system: shared system files, fonts, the record file
+// INSTALL.CFG, the two shortcuts and the uninstall key.
+#include "setup/form3_core.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace tavorin::setup {
+
+using installkit::InstallError;
+using installkit::Root;
+
+std::vector<std::string> Installer::readLines(const std::string& file) const {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw InstallError("Cannot read \"" + file + "\"");
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back(); // the line's end, not its text
+        lines.push_back(line);
+    }
+    if (in.bad()) throw InstallError("Cannot read \"" + file + "\"");
+    return lines;
+}
+
+namespace {
+// A line of a list file names a file of one folder: never a path that leads elsewhere.
+bool plainFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos;
+}
+
+void ensureFolder(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec); // a failure shows when the first file is copied into it
+}
+} // namespace
+
+void Installer::InstallSystemFiles() {
+    const std::string systemDir = platform_.folders->systemDirectory(major_);
+    const std::string source = disc("System");
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) return;
+    ensureFolder(systemDir);
+    for (const installkit::DirEntry& e : platform_.files->list(source)) {
+        if (e.directory || e.system || e.size == 0) continue;
+        const std::string destination = join(systemDir, e.name);
+        if (!fs::exists(fs::symlink_status(destination, ec))) CopyOneFile(join(source, e.name), destination);
+    }
+    const std::string list = disc("SYSTEM\\SYSTEM.TXT");
+    if (!fs::is_regular_file(list, ec)) return;
+    for (const std::string& name : readLines(list)) {
+        if (!plainFileName(name)) continue;
+        const std::string library = platform_.files->resolve(join(systemDir, name));
+        if (fs::is_regular_file(library, ec)) platform_.shell->registerServer(library);
+    }
+}
+
+void Installer::InstallFonts() {
+    const std::string fontsDir = platform_.folders->fontsDirectory();
+    const std::string source = disc("Fonts");
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) return;
+    const std::string list = disc("FONTS\\FONT.TXT");
+    fontPairs_.clear();
+    fontListComplete_ = false;
+    if (fs::is_regular_file(list, ec)) {
+        // Every pair is kept, also beyond twenty: the k-th font file takes the k-th pair.
+        const std::vector<std::string> lines = readLines(list);
+        for (size_t i = 0; i < lines.size(); i += 2)
+            fontPairs_.emplace_back(lines[i], i + 1 < lines.size() ? lines[i + 1] : std::string());
+        fontListComplete_ = true;
+    }
+    ensureFolder(fontsDir);
+    const std::string listName = fs::path(list).filename().string();
+    size_t k = 0;
+    for (const installkit::DirEntry& e : platform_.files->list(source)) {
+        if (e.directory || e.system || e.size == 0) continue;
+        if (e.name.size() == listName.size() &&
+            std::equal(e.name.begin(), e.name.end(), listName.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            }))
+            continue;
+        const std::string destination = join(fontsDir, e.name);
+        // A font without a pair of its own is entered as without a list: its file name and its path.
+        const bool paired = fontListComplete_ && k < fontPairs_.size();
+        const std::string name = paired ? fontPairs_[k].second : e.name;
+        const std::string data = paired ? fontPairs_[k].first : destination;
+        ++k;
+        for (const char* key : kFontKeys)
+            platform_.registry->write(Root::LocalMachine, key, name, data);
+        if (!fs::exists(fs::symlink_status(destination, ec))) CopyOneFile(join(source, e.name), destination);
+    }
+}
+
+void Installer::writeInstallCfg() {
+    const std::string text = "nilvarast\r\n\r\n" + names.installFolder + "\r\n" + names.productName + "\r\n" +
+                             names.persianTitle + "\r\nKelvarin Publisher\r\n";
+    // A failure here is not reported: nothing reads the file back.
+    std::ofstream out(join(target_, "INSTALL.CFG"), std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+void Installer::CreateShortcutsAndKey() {
+    std::string failure;
+    try {
+        const std::string program = target_ + installkit::kSep + names.productName + ".EXE";
+        const std::string fileName = platform_.shell->shortcutFileName(names.persianTitle);
+        const installkit::ShellFolders folders = platform_.folders->shellFolders();
+        platform_.shell->saveShortcut(join(folders.desktop, fileName), program, target_, names.persianTitle);
+        const std::string group = join(folders.programs, names.programGroup);
+        std::error_code ec;
+        fs::create_directory(group, ec);
+        platform_.shell->saveShortcut(join(group, fileName), program, target_, names.persianTitle);
+    } catch (const InstallError& e) {
+        failure = e.what();
+    }
+    // The key is written whether or not the shortcuts were made; their failure is reported after it.
+    const std::string key = kUninstallKey + names.productName;
+    platform_.registry->createKey(Root::LocalMachine, key);
+    const std::pair<const char*, std::string> values[] = {
+        {"UninstallString", target_ + installkit::kSep + "Uninstall.exe"},
+        {"MainProgram", target_ + installkit::kSep + names.productName + ".exe"},
+        {"DisplayName", names.productName},
+        {"Publisher", "Velmorad Organization"},
+        {"Author", "Orvandel"},
+    };
+    for (const auto& [name, data] : values)
+        platform_.registry->write(Root::LocalMachine, key, name, data);
+    if (!failure.empty()) throw InstallError(failure);
+}
+
+} // namespace tavorin::setup

@@ -1,0 +1,51 @@
+#pragma once
+// Test helpers of setup: a small disc in a scratch home and an engine view that records what the
+// window would show.
+
+#include "installkit/test_home.h"
+#include "setup/form3_core.h"
+
+#include <filesystem>
+#include <map>
+
+namespace tavorin::test {
+
+// The reader and the uninstaller of the test discs: scripts that record their start in their folder.
+inline const char* const kFakeReader = "#!/bin/sh\npwd > reader-started\n";
+inline const char* const kFakeUninstaller = "#!/bin/sh\nexit 0\n";
+
+// A disc below the scratch home: each entry is a path relative to the disc ('/' separated) and its
+// bytes; a path ending in '/' is an empty folder.
+inline std::filesystem::path writeDisc(const ScratchHome& h, const std::map<std::string, std::string>& entries,
+                                       const std::string& name = "disc") {
+    for (const auto& [rel, bytes] : entries) {
+        if (!rel.empty() && rel.back() == '/')
+            std::filesystem::create_directories(h.root() / name / rel);
+        else
+            h.write(name + "/" + rel, bytes);
+    }
+    std::filesystem::create_directories(h.root() / name);
+    return h.root() / name;
+}
+
+inline std::map<std::string, std::string> smallDisc() {
+    return {{"CAB/Tavorin.dat", kFakeReader},
+            {"CAB/uninstall.dat", kFakeUninstaller},
+            {"CAB/data/LibMain.dbf", std::string(1500, 'm')},
+            {"CAB/data/LibList.dbf", std::string(2500, 'l')},
+            {"CAB/help/index.htm", "<html></html>"},
+            {"CAB/effect/", ""}};
+}
+
+struct RecordingView : setup::EngineView {
+    std::vector<std::string> events;
+    int processed = 0;
+    void processEvents() override { ++processed; }
+    void hideStartButtons() override { events.push_back("hide"); }
+    void showProgress(int64_t max) override { events.push_back("max " + std::to_string(max)); }
+    void setGaugePosition(int64_t pos) override { events.push_back("pos " + std::to_string(pos)); }
+    void setFileName(const std::string& text) override { events.push_back(text); }
+    void showEndScreen(bool newer) override { events.push_back(newer ? "end ImageToz" : "end ImageToz2"); }
+};
+
+} // namespace tavorin::test

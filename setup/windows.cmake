@@ -1,0 +1,1 @@
+# windows come next
