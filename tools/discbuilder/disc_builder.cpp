@@ -6,6 +6,7 @@
 #include "reader/library/catalogue_schema.h"
 #include "reader/library/dbf.h"
 #include "tools/discbuilder/disc_texts.h"
+#include "tools/discbuilder/installer_pictures.h"
 #include "tools/discbuilder/media.h"
 #include "tools/discbuilder/menu_movie.h"
 #include "tools/discbuilder/painting.h"
@@ -145,8 +146,9 @@ public:
         step("window pictures", [&] {
             for (const layout::Window* w : layoutRegistry())
                 pictures(*w, "CAB");
-            for (const layout::Window* w : installerLayoutRegistry())
-                pictures(*w, "");
+            for (const InstallerTable& t : installerLayoutRegistry())
+                pictures(t.window->name, paintInstallerWindow(*t.window), t.discFolder,
+                         installkit::layout::kColourKey);
         });
         step("pictures", [&] { loosePictures(); });
         step("sounds", [&] { sounds(); });
@@ -220,13 +222,14 @@ private:
         bytes(rel, std::string(data.begin(), data.end()));
     }
 
-    void image(const std::string& rel, const QImage& img) {
+    // gifKey: a colour that a GIF keeps exactly (the installer windows' see-through silver).
+    void image(const std::string& rel, const QImage& img, QRgb gifKey = 0) {
         std::string ext = lower(fs::path(rel).extension().string());
         ++report_.pictures;
         if (ext == ".gif") {
             std::vector<uint8_t> palette, indices;
             int key = -1;
-            toPalette(img, 0, palette, indices, key);
+            toPalette(img, gifKey, palette, indices, key);
             bytes(rel, media::gifFile(img.width(), img.height(), palette, indices, -1));
             return;
         }
@@ -268,20 +271,23 @@ private:
         bytes("CAB/main.swf", movie.swf);
     }
 
-    void pictures(const layout::Window& w, const std::string& under) {
-        for (const Picture& pic : paintWindow(w)) {
+    void pictures(const layout::Window& w, const std::string& under) { pictures(w.name, paintWindow(w), under); }
+
+    void pictures(const char* window, const std::vector<Picture>& painted, const std::string& under,
+                  QRgb gifKey = 0) {
+        for (const Picture& pic : painted) {
             std::string rel = (under.empty() ? "" : under + "/") + pic.readerPath.toStdString();
             std::replace(rel.begin(), rel.end(), '\\', '/');
             const std::string key = lower(rel);
             auto seen = painted_.find(key);
             if (seen != painted_.end()) {
                 if (seen->second != pic.image.size())
-                    report_.warnings.push_back(rel + " is named by " + w.name +
+                    report_.warnings.push_back(rel + " is named by " + window +
                                                " at another size; the first kept");
                 continue;
             }
             painted_.emplace(key, pic.image.size());
-            image(rel, pic.image);
+            image(rel, pic.image, gifKey);
         }
     }
 

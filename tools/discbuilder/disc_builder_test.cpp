@@ -1,5 +1,6 @@
 #include "tools/discbuilder/disc_builder.h"
 #include "tools/discbuilder/disc_test_support.h"
+#include "tools/discbuilder/installer_pictures.h"
 #include "tools/discbuilder/window_pictures.h"
 
 #include "reader/helpers/cp1256.h"
@@ -200,8 +201,7 @@ TEST(WindowPictures, AnItemOutsideItsWindowIsNamed) {
 // to, each hover picture has its item's size, and a picture named twice has one size.
 TEST(WindowPictures, EveryRegisteredTablePaintsItsHotSpots) {
     std::map<std::string, QSize> sizes;
-    for (auto registry : {layoutRegistry(), installerLayoutRegistry()})
-        for (const layout::Window* w : registry) {
+    for (const layout::Window* w : layoutRegistry()) {
             SCOPED_TRACE(w->name);
             const std::vector<Picture> pics = paintWindow(*w);
             auto named = [&](const char* path) {
@@ -235,6 +235,56 @@ TEST(WindowPictures, EveryRegisteredTablePaintsItsHotSpots) {
                 EXPECT_EQ(it->second, pic->image.size()) << i.hoverPicture << " named at two sizes";
             }
         }
+}
+
+// The installer's tables: each picture is the window's size, silver at its corners (the see-through
+// colour), and every control and hot spot lies whole inside the shape, so the mask cuts none of them;
+// each hot spot lies over a painted button.
+TEST(WindowPictures, InstallerWindowsKeepTheirControlsInsideTheirShape) {
+    namespace il = installkit::layout;
+    for (const InstallerTable& t : installerLayoutRegistry()) {
+        const il::Window& w = *t.window;
+        SCOPED_TRACE(w.name);
+        const std::vector<Picture> pics = paintInstallerWindow(w);
+        ASSERT_EQ(pics.size(), w.pictures.size());
+        for (size_t k = 0; k < pics.size(); ++k) {
+            const QImage& img = pics[k].image;
+            ASSERT_EQ(img.size(), QSize(w.width, w.height));
+            EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, il::kColourKey);
+            EXPECT_EQ(img.pixel(w.width - 1, w.height - 1) & 0xFFFFFF, il::kColourKey);
+            for (const il::Item& i : w.items) {
+                const bool control = i.kind == il::Kind::HotSpot || i.kind == il::Kind::Label ||
+                                     i.kind == il::Kind::Gauge || i.kind == il::Kind::DriveList ||
+                                     i.kind == il::Kind::FolderList;
+                if (!control || !((i.pictures >> w.pictures[k].index) & 1u)) continue;
+                int holes = 0, button = 0;
+                for (int y = i.rect.y; y < i.rect.y + i.rect.h; ++y)
+                    for (int x = i.rect.x; x < i.rect.x + i.rect.w; ++x) {
+                        const QRgb c = img.pixel(x, y);
+                        holes += (c & 0xFFFFFF) == il::kColourKey;
+                        button += qGray(c) < 110;
+                    }
+                EXPECT_EQ(holes, 0) << i.name << " on " << w.pictures[k].name;
+                if (i.kind == il::Kind::HotSpot && !w.pictures[k].dimmed) {
+                    EXPECT_GT(button, i.rect.w * i.rect.h / 2) << i.name << " on " << w.pictures[k].name;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(DiscTest, InstallerPicturesLieBesideSetupAndInCabForTheUninstaller) {
+    DiscOptions o;
+    o.out = dir_ / "disc";
+    o.nodeModules = test::nodeModules();
+    buildDisc(o);
+    for (const char* f : {"SetupImages/form1.gif", "SetupImages/form3.gif", "SetupImages/toz.gif",
+                          "SetupImages/toz2.gif", "SetupImages/form4.gif", "SetupImages/form5.gif",
+                          "CAB/UninstallImages/form1.gif"}) {
+        const QImage img(QString::fromStdString((o.out / f).string()));
+        ASSERT_FALSE(img.isNull()) << f;
+        EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, installkit::layout::kColourKey) << f << ": silver kept exactly";
+    }
 }
 
 } // namespace

@@ -5,6 +5,11 @@
 
 #include "reader/help/help_layout.h"
 #include "reader/library/main_lib_layout.h"
+#include "setup/form1_layout.h"
+#include "setup/form3_layout.h"
+#include "setup/form4_layout.h"
+#include "setup/form5_layout.h"
+#include "uninstall/form1_layout.h"
 
 namespace tavorin::disc {
 namespace {
@@ -13,9 +18,14 @@ const layout::Window* const readerTables[] = {
     &layout::kMainLibLayout, &layout::kHelpLayout,
     nullptr, // end of the list
 };
-// The installer's windows (setup, uninstall); their pictures lie at the top of the disc.
-const layout::Window* const installerTables[] = {
-    nullptr, // end of the list
+// The installer's windows: setup's pictures lie beside it at the top of the disc, the uninstaller's go
+// with it into the installation directory.
+const InstallerTable installerTables[] = {
+    {&setup::layout::kForm1Layout, ""},
+    {&setup::layout::kForm3Layout, ""},
+    {&setup::layout::kForm4Layout, ""},
+    {&setup::layout::kForm5Layout, ""},
+    {&uninstall::layout::kForm1Layout, "CAB"},
 };
 } // namespace
 
@@ -23,8 +33,8 @@ std::span<const layout::Window* const> layoutRegistry() {
     return std::span<const layout::Window* const>(readerTables, std::size(readerTables) - 1);
 }
 
-std::span<const layout::Window* const> installerLayoutRegistry() {
-    return std::span<const layout::Window* const>(installerTables, std::size(installerTables) - 1);
+std::span<const InstallerTable> installerLayoutRegistry() {
+    return installerTables;
 }
 
 } // namespace tavorin::disc

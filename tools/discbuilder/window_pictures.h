@@ -2,6 +2,7 @@
 // Paints the pictures a window's layout table names: every background variant (panels, fields, art
 // captions and the hot spots' buttons) and every hover picture (the item lit, at its rect's size).
 
+#include "installkit/layout.h"
 #include "reader/helpers/layout.h"
 
 #include <QImage>
@@ -20,8 +21,14 @@ struct Picture {
 std::vector<Picture> paintWindow(const layout::Window& window);
 
 // Every window table the disc builder paints (the registry lists them): the reader's windows, whose
-// pictures go below CAB\, and the installer's, whose pictures lie beside setup at the disc's top.
+// pictures go below CAB\, and the installer's (setup and uninstall), each with the disc folder its
+// pictures go to: setup's lie beside it at the disc's top, the uninstaller's in CAB, which installs them
+// beside it.
 std::span<const layout::Window* const> layoutRegistry();
-std::span<const layout::Window* const> installerLayoutRegistry();
+struct InstallerTable {
+    const installkit::layout::Window* window;
+    const char* discFolder; // "" for the disc's top
+};
+std::span<const InstallerTable> installerLayoutRegistry();
 
 } // namespace tavorin::disc

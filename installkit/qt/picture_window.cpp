@@ -1,0 +1,186 @@
+#include "installkit/qt/picture_window.h"
+
+#include "installkit/platform.h"
+
+#include <QBitmap>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+namespace tavorin::installkit {
+
+namespace {
+QRect qrect(const layout::Rect& r) {
+    return QRect(r.x, r.y, r.w, r.h);
+}
+QColor keyColour() {
+    return QColor::fromRgb(QRgb(layout::kColourKey));
+}
+bool hasOtherColour(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if ((line[x] & 0xFFFFFF) != layout::kColourKey) return true;
+    }
+    return false;
+}
+} // namespace
+
+QString fromNative(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+std::string toNative(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString findPicture(const QString& dir, const char* tablePath) {
+    auto platform = systemPlatform();
+    return fromNative(platform.files->resolve(toNative(dir) + "/" + tablePath));
+}
+
+HotSpot::HotSpot(const layout::Item& item, QWidget* parent) : QLabel(parent) {
+    setObjectName(QString::fromUtf8(item.name));
+    setGeometry(qrect(item.rect));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+    if (item.hint) setToolTip(QString::fromUtf8(item.hint));
+}
+
+void HotSpot::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) pressed_ = true;
+}
+
+void HotSpot::mouseReleaseEvent(QMouseEvent* e) {
+    const bool was = pressed_;
+    pressed_ = false;
+    if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+}
+
+void HotSpot::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) emit doubleClicked();
+}
+
+Gauge::Gauge(QWidget* parent) : QWidget(parent) {
+    setObjectName("Gauge1");
+}
+
+void Gauge::setMaximum(qint64 maximum) {
+    max_ = maximum;
+    update();
+}
+
+void Gauge::setPosition(qint64 position) {
+    pos_ = position;
+    update();
+}
+
+int Gauge::percent() const {
+    if (max_ <= 0) return 0;
+    return int(std::clamp<qint64>(pos_ * 100 / max_, 0, 100));
+}
+
+void Gauge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    p.fillRect(r, Qt::white);
+    const int fill = r.width() * percent() / 100;
+    // The bar grows from the right, as the window reads.
+    const QRect bar(r.right() - fill + 1, r.top(), fill, r.height() + 1);
+    p.fillRect(bar, QColor(0x1B, 0x35, 0x57));
+    p.setPen(QColor(0xB8, 0x98, 0x5A));
+    p.drawRect(r);
+    const QString text = QString::number(percent()) + "%";
+    p.setPen(Qt::black);
+    p.drawText(r, Qt::AlignCenter, text);
+    p.setClipRect(bar);
+    p.setPen(Qt::white);
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+PictureWindow::PictureWindow(const layout::Window& table, const QString& pictureDir, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), table_(table) {
+    setObjectName(QString::fromUtf8(table.name));
+    setWindowTitle(QString::fromUtf8(table.caption));
+    setLayoutDirection(Qt::RightToLeft);
+    setFixedSize(table.width, table.height);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, keyColour());
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    for (const layout::Picture& pic : table.pictures) {
+        QImage image(findPicture(pictureDir, pic.file));
+        if (image.isNull()) continue;
+        // The picture over silver: whatever it leaves uncovered is see-through.
+        QPixmap composed(table.width, table.height);
+        composed.fill(keyColour());
+        QPainter(&composed).drawImage(0, 0, image);
+        pictures_[pic.name] = composed;
+    }
+    for (const layout::Item& item : table.items) {
+        switch (item.kind) {
+        case layout::Kind::HotSpot:
+            new HotSpot(item, this);
+            break;
+        case layout::Kind::Label: {
+            auto* l = new QLabel(QString::fromUtf8(item.caption ? item.caption : ""), this);
+            l->setObjectName(QString::fromUtf8(item.name));
+            l->setGeometry(qrect(item.rect));
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            break;
+        }
+        default:
+            break; // painted into the picture, or made by the window itself
+        }
+    }
+    if (!table.pictures.empty()) showPicture(table.pictures.front().name);
+}
+
+bool PictureWindow::pictureLoaded(const char* name) const {
+    return pictures_.count(name) > 0;
+}
+
+void PictureWindow::showPicture(const char* name) {
+    current_ = name;
+    auto it = pictures_.find(name);
+    // Without its picture the window keeps its whole rectangle, so it can still be seen and used.
+    if (it == pictures_.end() || !hasOtherColour(it->second.toImage()))
+        clearMask();
+    else
+        setMask(it->second.createMaskFromColor(keyColour(), Qt::MaskInColor));
+    update();
+}
+
+HotSpot* PictureWindow::hotSpot(const char* name) const {
+    return findChild<HotSpot*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+}
+
+QLabel* PictureWindow::label(const char* name) const {
+    return findChild<QLabel*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+}
+
+QRect PictureWindow::rectOf(const char* name) const {
+    const layout::Item* i = layout::find(table_, name);
+    return i ? qrect(i->rect) : QRect();
+}
+
+void PictureWindow::centre() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect g = screen->availableGeometry();
+    move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+}
+
+void PictureWindow::paintEvent(QPaintEvent*) {
+    auto it = pictures_.find(current_);
+    QPainter p(this);
+    if (it != pictures_.end())
+        p.drawPixmap(0, 0, it->second);
+    else
+        p.fillRect(rect(), QColor(0xF3, 0xEA, 0xD4));
+}
+
+} // namespace tavorin::installkit

@@ -1,0 +1,39 @@
+#include "setup/form5.h"
+
+#include "setup/form5_layout.h"
+#include "setup/wizard.h"
+
+#include <QKeyEvent>
+
+namespace tavorin::setup {
+
+TForm5::TForm5(Wizard& wizard) : PictureWindow(layout::kForm5Layout, wizard.pictureDir), wizard_(wizard) {
+    setModal(true);
+    connect(hotSpot("Ok"), &installkit::HotSpot::clicked, this, &TForm5::OkClick);
+    connect(hotSpot("Label1"), &installkit::HotSpot::clicked, this, &TForm5::Label1Click);
+}
+
+void TForm5::OkClick() {
+    wizard_.exitProgram();
+    accept();
+}
+
+void TForm5::Label1Click() {
+    reject();
+}
+
+void TForm5::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        OkClick();
+        break;
+    case Qt::Key_Escape:
+        Label1Click();
+        break;
+    default:
+        PictureWindow::keyPressEvent(e);
+    }
+}
+
+} // namespace tavorin::setup

@@ -1,0 +1,45 @@
+#include "setup/wizard.h"
+
+#include "setup/form1.h"
+#include "setup/form3.h"
+#include "setup/form4.h"
+#include "setup/form5.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tavorin::setup {
+
+Wizard::Wizard(installkit::Platform p, QString pictures, std::string start)
+    : platform(std::move(p)), pictureDir(std::move(pictures)), startDirectory(std::move(start)),
+      exitProgram([] { std::exit(0); }) {}
+
+Wizard::~Wizard() {
+    delete form5;
+    delete form4;
+    delete form3;
+    delete form1;
+}
+
+bool Wizard::create() {
+    form1 = new TForm1(*this);
+    if (form1->startedInstalled()) return false;
+    form3 = new TForm3(*this);
+    form4 = new TForm4(*this);
+    form5 = new TForm5(*this);
+    return true;
+}
+
+void Wizard::confirmExit() {
+    form5->centre();
+    form5->exec();
+}
+
+std::string startDirectoryFor(const std::string& workingDir, const std::string& programDir,
+                              installkit::Files& files) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(files.resolve(workingDir + "/CAB"), ec)) return workingDir;
+    return programDir;
+}
+
+} // namespace tavorin::setup
