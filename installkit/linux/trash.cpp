@@ -81,10 +81,13 @@ std::optional<Trash> trashFor(const Environment& env, const std::string& path, d
     const std::string home = env.dataHome + "/Trash";
     std::error_code ignored;
     std::filesystem::create_directories(env.dataHome, ignored);
+    // An entry on the home trash's volume goes there or nowhere: its own volume's top is the same.
     dev_t homeDev;
-    if (makeOwnFolder(home) && deviceOf(home, homeDev) && homeDev == dev && makeOwnFolder(home + "/files") &&
-        makeOwnFolder(home + "/info"))
-        return Trash{home, ""};
+    if (deviceOf(nearestExisting(home), homeDev) && homeDev == dev) {
+        if (makeOwnFolder(home) && makeOwnFolder(home + "/files") && makeOwnFolder(home + "/info"))
+            return Trash{home, ""};
+        return std::nullopt;
+    }
     const std::string top = topDirectory(path, dev);
     const std::string uid = std::to_string(::getuid());
     const std::string shared = (top == "/" ? "" : top) + "/.Trash";

@@ -1,0 +1,59 @@
+#include "uninstall/form1.h"
+
+#include "uninstall/form1_layout.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include <cstdlib>
+
+namespace tavorin::uninstall {
+
+TForm1::TForm1(installkit::Platform& platform, const QString& pictureDir)
+    : PictureWindow(layout::kForm1Layout, pictureDir), exitProgram([] { std::exit(0); }), platform_(platform) {
+    connect(hotSpot("ok"), &installkit::HotSpot::clicked, this, &TForm1::okClick);
+    connect(hotSpot("cancel"), &installkit::HotSpot::clicked, this, &TForm1::cancelClick);
+    centre();
+}
+
+void TForm1::okClick() {
+    if (running_) return;
+    running_ = true;
+    Remover(platform_).RemoveProgramFiles(*this);
+    exitProgram();
+}
+
+void TForm1::cancelClick() {
+    exitProgram();
+}
+
+void TForm1::setBusy(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void TForm1::message(const std::string& text, bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, windowTitle(),
+                    installkit::fromNative(text), QMessageBox::Ok, this);
+    box.setLayoutDirection(Qt::RightToLeft);
+    box.exec();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        okClick();
+        break;
+    case Qt::Key_Escape:
+        cancelClick();
+        break;
+    default:
+        PictureWindow::keyPressEvent(e);
+    }
+}
+
+} // namespace tavorin::uninstall
