@@ -74,7 +74,8 @@ double timeSetup(const fs::path& disc, const fs::path& target) {
 double timeCopy(const fs::path& disc, const fs::path& target) {
     fs::create_directories(target);
     const auto t = Clock::now();
-    if (run("cp -r " + shellQuoted((disc / "CAB").string()) + " " + shellQuoted((target / "Tavorin").string())) != 0)
+    if (run("cp -r " + shellQuoted((disc / "CAB").string()) + " " +
+            shellQuoted((target / "Tavorin").string())) != 0)
         throw std::runtime_error("cp -r failed");
     ::sync();
     return seconds(t);
@@ -134,28 +135,34 @@ int main(int argc, char** argv) {
     try {
         const fs::path build = TAVORIN_BUILD_DIR;
         const fs::path sample = build / "disc";
-        if (!fs::is_directory(sample / "CAB")) throw std::runtime_error("no sample disc in " + sample.string());
+        if (!fs::is_directory(sample / "CAB"))
+            throw std::runtime_error("no sample disc in " + sample.string());
         fs::create_directories(scratch);
         const fs::path synthetic = scratch / "synthetic-disc";
         if (!fs::exists(synthetic / "complete")) {
             fs::remove_all(synthetic);
             std::printf("writing the 1 GiB synthetic disc into %s ...\n", synthetic.c_str());
             std::fflush(stdout);
-            if (run(shellQuoted((build / "bin/discbuilder").string()) + " --synthetic 2000 200000 1073741824 " +
-                    shellQuoted((synthetic / "CAB").string()) + " > /dev/null") != 0)
+            if (run(shellQuoted((build / "bin/discbuilder").string()) +
+                    " --synthetic 2000 200000 1073741824 " + shellQuoted((synthetic / "CAB").string()) +
+                    " > /dev/null") != 0)
                 throw std::runtime_error("discbuilder --synthetic failed");
             std::FILE* stamp = std::fopen((synthetic / "complete").c_str(), "w");
             if (stamp) std::fclose(stamp);
         }
-        std::printf("install throughput, %d runs each, medians (setup and cp -r alternating, sync after each)\n\n",
-                    runs);
-        std::printf("| disc             |  CAB MiB | files | setup, whole run | setup, CAB only          | cp -r of CAB             | ratio |\n");
-        std::printf("|------------------|---------:|------:|------------------|--------------------------|--------------------------|------:|\n");
+        std::printf(
+            "install throughput, %d runs each, medians (setup and cp -r alternating, sync after each)\n\n",
+            runs);
+        std::printf("| disc             |  CAB MiB | files | setup, whole run | setup, CAB only          | "
+                    "cp -r of CAB             | ratio |\n");
+        std::printf("|------------------|---------:|------:|------------------|--------------------------|---"
+                    "-----------------------|------:|\n");
         bench("sample disc", sample, scratch, runs);
         bench("synthetic 1 GiB", synthetic, scratch, runs);
-        std::printf("\nwhole run: scan, space check, copy, system files, fonts, INSTALL.CFG, launchers and key;\n"
-                    "CAB only: the same run on a disc without System and Fonts;\n"
-                    "ratio: the CAB-only run's throughput / cp -r's (goal >= 0.9)\n");
+        std::printf(
+            "\nwhole run: scan, space check, copy, system files, fonts, INSTALL.CFG, launchers and key;\n"
+            "CAB only: the same run on a disc without System and Fonts;\n"
+            "ratio: the CAB-only run's throughput / cp -r's (goal >= 0.9)\n");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "install_bench: %s\n", e.what());

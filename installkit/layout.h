@@ -47,9 +47,9 @@ struct Item {
 struct Window;
 
 struct Picture {
-    const char* name;              // control name ("Image1", "ImageToz")
-    const char* file;              // its file beside the program
-    unsigned index;                // bit index used in Item::pictures
+    const char* name;               // control name ("Image1", "ImageToz")
+    const char* file;               // its file beside the program
+    unsigned index;                 // bit index used in Item::pictures
     const Window* dimmed = nullptr; // painted over that window's first picture, dimmed
 };
 

@@ -6,13 +6,11 @@
 #include "setup/wizard.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QWindow>
 
 namespace tavorin::setup {
 
-TForm1::TForm1(Wizard& wizard)
-    : PictureWindow(layout::kForm1Layout, wizard.pictureDir), wizard_(wizard) {
+TForm1::TForm1(Wizard& wizard) : PictureWindow(layout::kForm1Layout, wizard.pictureDir), wizard_(wizard) {
     FormCreate();
     connect(hotSpot("Next"), &installkit::HotSpot::clicked, this, &TForm1::NextClick);
     connect(hotSpot("Next"), &installkit::HotSpot::doubleClicked, this, &TForm1::NextClick);
@@ -35,18 +33,12 @@ void TForm1::NextClick() {
     hide();
 }
 
-void TForm1::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        NextClick();
-        break;
-    case Qt::Key_Escape:
-        wizard_.confirmExit();
-        break;
-    default:
-        PictureWindow::keyPressEvent(e);
-    }
+void TForm1::enterPressed() {
+    NextClick();
+}
+
+void TForm1::escapePressed() {
+    wizard_.confirmExit();
 }
 
 void TForm1::closeEvent(QCloseEvent* e) {

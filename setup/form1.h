@@ -16,7 +16,8 @@ public:
     void NextClick();
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
+    void enterPressed() override;
+    void escapePressed() override;
     void closeEvent(QCloseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
 

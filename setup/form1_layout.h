@@ -13,8 +13,14 @@ inline constexpr Picture kForm1Pictures[] = {{"Image1", "SetupImages\\form1.gif"
 inline constexpr Item kForm1Items[] = {
     {"Title", Kind::Title, {60, 44, 480, 96}, "کتابخانه ورتاسين"},
     {"Edition", Kind::Text, {235, 150, 130, 28}, "ويرايش نخست", nullptr, Face::Plain, 1u, 15},
-    {"Notice", Kind::Text, {70, 200, 460, 96},
-     "استفاده از اين برنامه رايگان است و انتشار تمام يا بخشي از آن آزاد است", nullptr, Face::Plain, 1u, 19},
+    {"Notice",
+     Kind::Text,
+     {70, 200, 460, 96},
+     "استفاده از اين برنامه رايگان است و انتشار تمام يا بخشي از آن آزاد است",
+     nullptr,
+     Face::Plain,
+     1u,
+     19},
     {"Next", Kind::HotSpot, {40, 350, 150, 44}, "مرحله بعد", nullptr, Face::Next},
 };
 

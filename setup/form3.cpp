@@ -8,7 +8,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace tavorin::setup {
@@ -130,21 +129,15 @@ void TForm3::showEndScreen(bool newerSystem) {
     hotSpot("OkExit")->show();
 }
 
-void TForm3::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!hotSpot("OkExit")->isHidden())
-            OkExitClick();
-        else if (!hotSpot("Next")->isHidden())
-            NextClick();
-        break;
-    case Qt::Key_Escape:
-        wizard_.confirmExit();
-        break;
-    default:
-        PictureWindow::keyPressEvent(e);
-    }
+void TForm3::enterPressed() {
+    if (!hotSpot("OkExit")->isHidden())
+        OkExitClick();
+    else if (!hotSpot("Next")->isHidden())
+        NextClick();
+}
+
+void TForm3::escapePressed() {
+    wizard_.confirmExit();
 }
 
 void TForm3::closeEvent(QCloseEvent* e) {

@@ -33,7 +33,8 @@ public:
     void showEndScreen(bool newerSystem) override;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
+    void enterPressed() override;
+    void escapePressed() override;
     void closeEvent(QCloseEvent* e) override;
 
 private:

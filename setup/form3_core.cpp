@@ -111,7 +111,8 @@ void Installer::CopyOneFile(const std::string& source, const std::string& destin
     if (err) {
         // A half-copied file must not stay: a later run keeps existing files and would never mend it.
         ::unlink(destination.c_str());
-        throw InstallError("Cannot copy \"" + source + "\" to \"" + destination + "\": " + systemErrorText(err));
+        throw InstallError("Cannot copy \"" + source + "\" to \"" + destination +
+                           "\": " + systemErrorText(err));
     }
 }
 

@@ -17,17 +17,6 @@ using setup::Installer;
 
 const std::string kKey = std::string(setup::kUninstallKey) + "Tavorin";
 
-class FixedVolumes : public installkit::Volumes {
-public:
-    explicit FixedVolumes(int64_t free) : free_(free) {}
-    std::vector<installkit::Volume> list() override { return {{"/"}}; }
-    int64_t freeSpace(const std::string&) override { return free_; }
-    int64_t totalSize(const std::string&) override { return free_; }
-
-private:
-    int64_t free_;
-};
-
 std::string sizes(const setup::SourceTables& t) {
     std::string out;
     for (size_t i = 0; i < t.files.size(); ++i)
@@ -58,9 +47,17 @@ TEST(ScanSource, DepthFirstInNameOrderSkippingHiddenSystemAndEmptyFiles) {
 }
 
 TEST(Gauge, UnitsOfAThousandBytesRoundHalfToEven) {
-    const std::pair<int64_t, int64_t> cases[] = {{0, 0},       {499, 0},     {500, 0},     {501, 1},
-                                                 {1499, 1},    {1500, 2},    {2500, 2},    {2501, 3},
-                                                 {3500, 4},    {5000, 5},    {1'073'741'824, 1'073'742}};
+    const std::pair<int64_t, int64_t> cases[] = {{0, 0},
+                                                 {499, 0},
+                                                 {500, 0},
+                                                 {501, 1},
+                                                 {1499, 1},
+                                                 {1500, 2},
+                                                 {2500, 2},
+                                                 {2501, 3},
+                                                 {3500, 4},
+                                                 {5000, 5},
+                                                 {1'073'741'824, 1'073'742}};
     for (const auto& [bytes, units] : cases)
         EXPECT_EQ(setup::gaugeUnits(bytes), units) << bytes;
 }
@@ -76,11 +73,10 @@ TEST(Engine, InstallsTheTreeAndTiesItIntoTheSystem) {
     engine.run(target, view);
 
     const std::string end = p.folders->platformMajorVersion() >= 6 ? "end ImageToz" : "end ImageToz2";
-    EXPECT_EQ(view.events,
-              (std::vector<std::string>{"hide", "max 4", "pos 0", "File: CAB/Tavorin.dat", "pos 3",
-                                        "File: CAB/data/LibList.dbf", "pos 4", "File: CAB/data/LibMain.dbf",
-                                        "pos 4", "File: CAB/help/index.htm", "pos 4", "File: CAB/uninstall.dat",
-                                        end}));
+    EXPECT_EQ(view.events, (std::vector<std::string>{
+                               "hide", "max 4", "pos 0", "File: CAB/Tavorin.dat", "pos 3",
+                               "File: CAB/data/LibList.dbf", "pos 4", "File: CAB/data/LibMain.dbf", "pos 4",
+                               "File: CAB/help/index.htm", "pos 4", "File: CAB/uninstall.dat", end}));
     EXPECT_EQ(view.processed, 1 + 5) << "once at the start, once per file";
     EXPECT_EQ(readBytes(target + "/data/LibList.dbf"), std::string(2500, 'l'));
     EXPECT_TRUE(fs::is_directory(target + "/effect")) << "an empty folder is created";
@@ -94,10 +90,13 @@ TEST(Engine, InstallsTheTreeAndTiesItIntoTheSystem) {
               "\x98\xCA\xC7\xC8\xCE\xC7\xE4\xE5 \xE6\xD1\xCA\xC7\xD3\xED\xE4\r\nKelvarin Publisher\r\n");
 
     // The uninstall key: five values in order, MainProgram with the Windows spelling.
-    EXPECT_EQ(readBytes(h.env().machineKeys + "/Software/Microsoft/windows/CurrentVersion/uninstall/Tavorin/key.ini"),
+    EXPECT_EQ(readBytes(h.env().machineKeys +
+                        "/Software/Microsoft/windows/CurrentVersion/uninstall/Tavorin/key.ini"),
               "[Software\\Microsoft\\windows\\CurrentVersion\\uninstall\\Tavorin]\n"
-              "UninstallString=" + target + "/Uninstall.exe\nMainProgram=" + target + "/Tavorin.exe\n"
-              "DisplayName=Tavorin\nPublisher=Velmorad Organization\nAuthor=Orvandel\n");
+              "UninstallString=" +
+                  target + "/Uninstall.exe\nMainProgram=" + target +
+                  "/Tavorin.exe\n"
+                  "DisplayName=Tavorin\nPublisher=Velmorad Organization\nAuthor=Orvandel\n");
 
     // Both launchers start the reader in the installation directory.
     const std::string launcher = "کتابخانه ورتاسين.desktop";

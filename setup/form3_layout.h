@@ -19,8 +19,20 @@ inline constexpr Picture kForm3Pictures[] = {
 };
 
 inline constexpr Item kForm3Items[] = {
-    {"Title", Kind::Title, {60, 36, 480, 56}, "کتابخانه ورتاسين", nullptr, Face::Plain, kForm3Main | kForm3Ends},
-    {"Heading", Kind::Text, {60, 100, 480, 32}, "لطفا مسير نصب برنامه را تعيين کنيد", nullptr, Face::Plain, kForm3Main,
+    {"Title",
+     Kind::Title,
+     {60, 36, 480, 56},
+     "کتابخانه ورتاسين",
+     nullptr,
+     Face::Plain,
+     kForm3Main | kForm3Ends},
+    {"Heading",
+     Kind::Text,
+     {60, 100, 480, 32},
+     "لطفا مسير نصب برنامه را تعيين کنيد",
+     nullptr,
+     Face::Plain,
+     kForm3Main,
      19},
     {"PathBox", Kind::Field, {40, 146, 400, 32}, "مسير نصب"},
     {"path", Kind::Label, {46, 148, 388, 28}},
@@ -33,16 +45,30 @@ inline constexpr Item kForm3Items[] = {
     {"Next", Kind::HotSpot, {40, 364, 150, 40}, "مرحله بعد", "شروع نصب", Face::Next},
     {"cancel", Kind::HotSpot, {410, 364, 150, 40}, "مرحله قبل", nullptr, Face::Back},
     {"Done", Kind::Text, {60, 100, 480, 36}, "برنامه با موفقيت نصب شد", nullptr, Face::Plain, kForm3Ends, 24},
-    {"Regional", Kind::Text, {50, 146, 500, 190},
-     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Region را باز کنيد؛ در زبانه Formats "
+    {"Regional",
+     Kind::Text,
+     {50, 146, 500, 190},
+     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Region را باز کنيد؛ در "
+     "زبانه "
+     "Formats "
      "گزينه Persian را برگزينيد و در زبانه Administrative، براي Language for non-Unicode programs گزينه "
      "Arabic را انتخاب کنيد.",
-     nullptr, Face::Plain, 1u << 1, 17},
-    {"Regional2", Kind::Text, {50, 146, 500, 190},
-     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Regional and Language Options را باز "
+     nullptr,
+     Face::Plain,
+     1u << 1,
+     17},
+    {"Regional2",
+     Kind::Text,
+     {50, 146, 500, 190},
+     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Regional and Language Options "
+     "را "
+     "باز "
      "کنيد؛ در زبانه Regional Options گزينه Persian را برگزينيد و در زبانه Advanced گزينه Arabic را "
      "انتخاب کنيد.",
-     nullptr, Face::Plain, 1u << 2, 17},
+     nullptr,
+     Face::Plain,
+     1u << 2,
+     17},
     {"OkExit", Kind::HotSpot, {225, 356, 150, 44}, "خروج", nullptr, Face::Exit, kForm3Ends},
 };
 

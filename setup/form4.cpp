@@ -76,7 +76,8 @@ void TForm4::openAt(const QString& dir) {
     int best = -1, bestLength = -1;
     for (int i = 0; i < drives_->count(); ++i) {
         const QString root = drives_->itemText(i);
-        const bool holds = root == "/" || dir == root || dir.startsWith(root.endsWith('/') ? root : root + "/");
+        const bool holds =
+            root == "/" || dir == root || dir.startsWith(root.endsWith('/') ? root : root + "/");
         if (holds && root.size() > bestLength) best = i, bestLength = int(root.size());
     }
     if (best >= 0) drives_->setCurrentIndex(best);
@@ -89,7 +90,8 @@ void TForm4::DriveComboBox1Change() {
 }
 
 void TForm4::ShowDiskSpace() {
-    const DiskFigures f = diskFigures(*wizard_.platform.volumes, installkit::toNative(label("Label2")->text()));
+    const DiskFigures f =
+        diskFigures(*wizard_.platform.volumes, installkit::toNative(label("Label2")->text()));
     label("disk_kol")->setText(QString::fromStdString(f.total));
     label("disk_free")->setText(QString::fromStdString(f.free));
     label("disk_kol")->repaint();
@@ -112,26 +114,27 @@ void TForm4::showEvent(QShowEvent* e) {
     ShowDiskSpace();
 }
 
-bool TForm4::handleKey(int key) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        okClick();
-        return true;
-    }
-    if (key == Qt::Key_Escape) {
-        cancelClick();
-        return true;
-    }
-    return false;
+void TForm4::enterPressed() {
+    okClick();
 }
 
-void TForm4::keyPressEvent(QKeyEvent* e) {
-    if (!handleKey(e->key())) PictureWindow::keyPressEvent(e);
+void TForm4::escapePressed() {
+    cancelClick();
 }
 
 bool TForm4::eventFilter(QObject* watched, QEvent* e) {
     // Enter and Escape in the volume list (while its list is closed) and the folder list are the window's.
-    if (e->type() == QEvent::KeyPress && (watched == folders_ || watched == drives_))
-        return handleKey(static_cast<QKeyEvent*>(e)->key());
+    if (e->type() == QEvent::KeyPress && (watched == folders_ || watched == drives_)) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            enterPressed();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            escapePressed();
+            return true;
+        }
+    }
     return PictureWindow::eventFilter(watched, e);
 }
 

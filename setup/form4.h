@@ -40,12 +40,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    void enterPressed() override;
+    void escapePressed() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void DriveComboBox1Change();
-    bool handleKey(int key);
     Wizard& wizard_;
     QComboBox* drives_ = nullptr;
     FolderList* folders_ = nullptr;

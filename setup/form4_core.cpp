@@ -18,7 +18,9 @@ std::string GroupThousands(const std::string& s) {
 }
 
 DiskFigures diskFigures(installkit::Volumes& volumes, const std::string& folder) {
-    auto kb = [](int64_t bytes) { return GroupThousands(std::to_string((bytes < 0 ? -bytes : bytes) / 1024)); };
+    auto kb = [](int64_t bytes) {
+        return GroupThousands(std::to_string((bytes < 0 ? -bytes : bytes) / 1024));
+    };
     return {kb(volumes.totalSize(folder)), kb(volumes.freeSpace(folder))};
 }
 
@@ -28,10 +30,12 @@ std::string chosenPath(const std::string& folder, const std::string& installFold
     return path + installFolder;
 }
 
-std::string chooserStart(const std::string& path, const std::string& installFolder, const std::string& fallback) {
+std::string chooserStart(const std::string& path, const std::string& installFolder,
+                         const std::string& fallback) {
     std::string parent;
     if (path.size() <= 255) {
-        parent = ReplaceAt(path, uint8_t(path.size() - installFolder.size() + 1), uint8_t(installFolder.size()), "");
+        parent = ReplaceAt(path, uint8_t(path.size() - installFolder.size() + 1),
+                           uint8_t(installFolder.size()), "");
     } else if (path.size() >= installFolder.size()) {
         // Past the 8-bit positions the same cut is made on the whole text.
         parent = path.substr(0, path.size() - installFolder.size());

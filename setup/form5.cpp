@@ -3,8 +3,6 @@
 #include "setup/form5_layout.h"
 #include "setup/wizard.h"
 
-#include <QKeyEvent>
-
 namespace tavorin::setup {
 
 TForm5::TForm5(Wizard& wizard) : PictureWindow(layout::kForm5Layout, wizard.pictureDir), wizard_(wizard) {
@@ -22,18 +20,12 @@ void TForm5::Label1Click() {
     reject();
 }
 
-void TForm5::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        OkClick();
-        break;
-    case Qt::Key_Escape:
-        Label1Click();
-        break;
-    default:
-        PictureWindow::keyPressEvent(e);
-    }
+void TForm5::enterPressed() {
+    OkClick();
+}
+
+void TForm5::escapePressed() {
+    Label1Click();
 }
 
 } // namespace tavorin::setup

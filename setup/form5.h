@@ -16,7 +16,8 @@ public:
     void Label1Click();
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
+    void enterPressed() override;
+    void escapePressed() override;
 
 private:
     Wizard& wizard_;

@@ -11,8 +11,14 @@ inline constexpr Picture kForm5Pictures[] = {{"Image1", "SetupImages\\form5.gif"
 
 inline constexpr Item kForm5Items[] = {
     {"Panel", Kind::Panel, {120, 130, 360, 170}},
-    {"Question", Kind::Text, {140, 150, 320, 70}, "آيا مايل به خروج از برنامه نصب هستيد؟", nullptr, Face::Plain,
-     1u, 20},
+    {"Question",
+     Kind::Text,
+     {140, 150, 320, 70},
+     "آيا مايل به خروج از برنامه نصب هستيد؟",
+     nullptr,
+     Face::Plain,
+     1u,
+     20},
     {"Ok", Kind::HotSpot, {305, 242, 110, 36}, "تاييد", nullptr, Face::Ok},
     {"Label1", Kind::HotSpot, {185, 242, 110, 36}, "انصراف", nullptr, Face::Cancel},
 };

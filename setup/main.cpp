@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
     QGuiApplication::setApplicationDisplayName(QString::fromUtf8("برنامه نصب "));
     auto platform = tavorin::installkit::systemPlatform();
     const QString programDir = QCoreApplication::applicationDirPath();
-    const std::string start = tavorin::setup::startDirectoryFor(
-        tavorin::installkit::toNative(QDir::currentPath()), tavorin::installkit::toNative(programDir),
-        *platform.files);
+    const std::string start =
+        tavorin::setup::startDirectoryFor(tavorin::installkit::toNative(QDir::currentPath()),
+                                          tavorin::installkit::toNative(programDir), *platform.files);
     tavorin::setup::Wizard wizard(std::move(platform), programDir, start);
     if (!wizard.create()) return 0;
     wizard.form1->show();

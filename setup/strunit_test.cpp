@@ -1,7 +1,7 @@
 #include "setup/form4_core.h"
 #include "setup/strunit.h"
 
-#include "installkit/test_home.h"
+#include "setup/test_disc.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,14 @@ TEST(Strunit, CutsAndSplicesByPosition) {
 
 TEST(Strunit, GroupThousandsPutsACommaBeforeEachGroupOfThree) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},       {"1", "1"},           {"123", "123"},           {"1234", "1,234"},
-        {"12345", "12,345"}, {"123456", "123,456"}, {"1234567", "1,234,567"}, {"1234567890", "1,234,567,890"},
+        {"", ""},
+        {"1", "1"},
+        {"123", "123"},
+        {"1234", "1,234"},
+        {"12345", "12,345"},
+        {"123456", "123,456"},
+        {"1234567", "1,234,567"},
+        {"1234567890", "1,234,567,890"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(GroupThousands(in), out) << in;
@@ -56,29 +62,20 @@ TEST(FolderChooser, OkPutsExactlyOneSeparatorBeforeTheInstallFolder) {
 TEST(FolderChooser, OpensAtTheParentOfThePathOrTheFallback) {
     ScratchHome h;
     const std::string home = h.env().home;
-    const std::string deep = home + "/" + std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
+    const std::string deep =
+        home + "/" + std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
     std::filesystem::create_directories(deep);
     EXPECT_EQ(chooserStart(home + "/Tavorin", "Tavorin", "/fallback"), home + "/");
     EXPECT_EQ(chooserStart(home + "/gone/Tavorin", "Tavorin", "/fallback"), "/fallback");
     EXPECT_EQ(chooserStart(deep + "/Tavorin", "Tavorin", "/fb"), deep + "/") << "past 255 characters";
 }
 
-class FixedVolumes : public installkit::Volumes {
-public:
-    int64_t free = 0, total = 0;
-    std::vector<installkit::Volume> list() override { return {{"/"}}; }
-    int64_t freeSpace(const std::string&) override { return free; }
-    int64_t totalSize(const std::string&) override { return total; }
-};
-
 TEST(FolderChooser, FiguresInKilobytesWithGroupedDigits) {
-    FixedVolumes v;
-    v.total = 1264123456789, v.free = 1024 * 1234567 + 1023;
-    EXPECT_EQ(diskFigures(v, "/").total, "1,234,495,563");
-    EXPECT_EQ(diskFigures(v, "/").free, "1,234,567");
-    v.total = v.free = -1;
-    EXPECT_EQ(diskFigures(v, "/").total, "0");
-    EXPECT_EQ(diskFigures(v, "/").free, "0");
+    FixedVolumes big(1264123456789), small(1024 * 1234567 + 1023), unreadable(-1);
+    EXPECT_EQ(diskFigures(big, "/").total, "1,234,495,563");
+    EXPECT_EQ(diskFigures(small, "/").free, "1,234,567");
+    EXPECT_EQ(diskFigures(unreadable, "/").total, "0");
+    EXPECT_EQ(diskFigures(unreadable, "/").free, "0");
 }
 
 } // namespace

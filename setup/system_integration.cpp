@@ -80,7 +80,8 @@ void Installer::InstallFonts() {
         if (e.directory || e.system || e.size == 0) continue;
         if (e.name.size() == listName.size() &&
             std::equal(e.name.begin(), e.name.end(), listName.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
             }))
             continue;
         const std::string destination = join(fontsDir, e.name);

@@ -17,11 +17,12 @@ std::string fontValue(installkit::Platform& p, int key, const std::string& name)
 
 TEST(InstallFonts, PairsFollowTheListingOrderUnderBothKeys) {
     ScratchHome h;
-    const fs::path disc = writeDisc(h, {{"Fonts/b.ttf", "bbbb"},
-                                        {"Fonts/a.ttf", "aaaa"},
-                                        {"Fonts/c.ttf", "cccc"},
-                                        {"Fonts/empty.ttf", ""},
-                                        {"Fonts/FONT.TXT", "a.ttf\r\nAlpha (TrueType)\r\nb.ttf\r\nBeta (TrueType)\r\n"}});
+    const fs::path disc =
+        writeDisc(h, {{"Fonts/b.ttf", "bbbb"},
+                      {"Fonts/a.ttf", "aaaa"},
+                      {"Fonts/c.ttf", "cccc"},
+                      {"Fonts/empty.ttf", ""},
+                      {"Fonts/FONT.TXT", "a.ttf\r\nAlpha (TrueType)\r\nb.ttf\r\nBeta (TrueType)\r\n"}});
     const std::string fonts = h.env().dataHome + "/fonts/";
     h.write("home/.local/share/fonts/b.ttf", "already here");
     auto p = h.platform();
@@ -62,13 +63,14 @@ TEST(InstallFonts, CopiedFontsAreFoundByFontconfig) {
     if (!fs::exists(dejavu) || std::system("command -v fc-list > /dev/null") != 0)
         GTEST_SKIP() << "fontconfig or the DejaVu font is missing";
     ScratchHome h;
-    const fs::path disc = writeDisc(h, {{"Fonts/FONT.TXT", "TavorinTest.ttf\r\nTavorin Test (TrueType)\r\n"}});
+    const fs::path disc =
+        writeDisc(h, {{"Fonts/FONT.TXT", "TavorinTest.ttf\r\nTavorin Test (TrueType)\r\n"}});
     fs::copy_file(dejavu, disc / "Fonts/TavorinTest.ttf");
     auto p = h.platform();
     Installer(p, disc.string()).InstallFonts();
-    const std::string cmd = "env -u XDG_DATA_HOME -u FONTCONFIG_FILE HOME=" +
-                            installkit::linuxos::shellQuoted(h.env().home) + " XDG_CACHE_HOME=" + installkit::linuxos::shellQuoted(h.env().tempDir) +
-                            " fc-list : file";
+    const std::string cmd =
+        "env -u XDG_DATA_HOME -u FONTCONFIG_FILE HOME=" + installkit::linuxos::shellQuoted(h.env().home) +
+        " XDG_CACHE_HOME=" + installkit::linuxos::shellQuoted(h.env().tempDir) + " fc-list : file";
     FILE* out = ::popen(cmd.c_str(), "r");
     ASSERT_TRUE(out);
     std::string listing;
@@ -126,7 +128,8 @@ TEST(CreateShortcutsAndKey, AFailedShortcutStillLetsTheKeyBeWrittenAndIsReported
     }
     const std::string key = std::string(setup::kUninstallKey) + "Tavorin";
     EXPECT_EQ(p.registry->read(Root::LocalMachine, key, "Author"), "Orvandel");
-    EXPECT_EQ(p.registry->read(Root::LocalMachine, key, "MainProgram"), h.env().home + "/Tavorin/Tavorin.exe");
+    EXPECT_EQ(p.registry->read(Root::LocalMachine, key, "MainProgram"),
+              h.env().home + "/Tavorin/Tavorin.exe");
 }
 
 } // namespace

@@ -16,7 +16,8 @@ inline const char* const kFakeUninstaller = "#!/bin/sh\nexit 0\n";
 
 // A disc below the scratch home: each entry is a path relative to the disc ('/' separated) and its
 // bytes; a path ending in '/' is an empty folder.
-inline std::filesystem::path writeDisc(const ScratchHome& h, const std::map<std::string, std::string>& entries,
+inline std::filesystem::path writeDisc(const ScratchHome& h,
+                                       const std::map<std::string, std::string>& entries,
                                        const std::string& name = "disc") {
     for (const auto& [rel, bytes] : entries) {
         if (!rel.empty() && rel.back() == '/')
@@ -36,6 +37,18 @@ inline std::map<std::string, std::string> smallDisc() {
             {"CAB/help/index.htm", "<html></html>"},
             {"CAB/effect/", ""}};
 }
+
+// A volume whose free space and size are one given figure.
+class FixedVolumes : public installkit::Volumes {
+public:
+    explicit FixedVolumes(int64_t bytes) : bytes_(bytes) {}
+    std::vector<installkit::Volume> list() override { return {{"/"}}; }
+    int64_t freeSpace(const std::string&) override { return bytes_; }
+    int64_t totalSize(const std::string&) override { return bytes_; }
+
+private:
+    int64_t bytes_;
+};
 
 struct RecordingView : setup::EngineView {
     std::vector<std::string> events;

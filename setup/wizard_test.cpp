@@ -78,7 +78,8 @@ private slots:
         whenShown(w.form4, [&] {
             chooserSeen = true;
             QCOMPARE(w.form4->folderList()->directory(), QString::fromStdString(h.env().home));
-            QVERIFY(w.form4->label("disk_free")->text().contains(QRegularExpression("^[0-9]{1,3}(,[0-9]{3})*$")));
+            QVERIFY(
+                w.form4->label("disk_free")->text().contains(QRegularExpression("^[0-9]{1,3}(,[0-9]{3})*$")));
             QCOMPARE(w.form4->label("Label4")->text(), QString("KB"));
             w.form4->folderList()->setDirectory(QString::fromStdString((h.home() / "Apps").string()));
             w.form4->folderList()->setCurrentRow(0); // the root highlighted
@@ -105,9 +106,11 @@ private slots:
         // The installed tree: every non-empty file of CAB, the programs under their names.
         const fs::path cab = disc_.toStdString() + "/CAB";
         const bool uninstaller = fs::exists(cab / "uninstall.dat");
-        QCOMPARE(countFiles(target), countFiles(cab) + (uninstaller ? 1 : 0)); // INSTALL.CFG with the uninstaller
+        QCOMPARE(countFiles(target),
+                 countFiles(cab) + (uninstaller ? 1 : 0)); // INSTALL.CFG with the uninstaller
         QVERIFY(fs::is_regular_file(target + "/Tavorin.EXE"));
-        QVERIFY((fs::status(target + "/Tavorin.EXE").permissions() & fs::perms::owner_exec) != fs::perms::none);
+        QVERIFY((fs::status(target + "/Tavorin.EXE").permissions() & fs::perms::owner_exec) !=
+                fs::perms::none);
         QCOMPARE(fs::exists(target + "/Uninstall.EXE"), uninstaller);
         const std::string launcher = "کتابخانه ورتاسين.desktop";
         for (const fs::path& dir : {h.home() / "Desktop", h.home() / ".local/share/applications/Barzand"}) {
@@ -118,8 +121,9 @@ private slots:
         const std::string key = std::string(setup::kUninstallKey) + "Tavorin";
         QCOMPARE(h.platform().registry->read(installkit::Root::LocalMachine, key, "MainProgram").value_or(""),
                  target + "/Tavorin.exe");
-        QCOMPARE(h.platform().registry->read(installkit::Root::LocalMachine, key, "UninstallString").value_or(""),
-                 target + "/Uninstall.exe");
+        QCOMPARE(
+            h.platform().registry->read(installkit::Root::LocalMachine, key, "UninstallString").value_or(""),
+            target + "/Uninstall.exe");
         // The fonts of the disc are where fontconfig looks.
         QVERIFY(fs::exists(h.home() / ".local/share/fonts/Vazirmatn-Regular.ttf"));
 

@@ -3,7 +3,6 @@
 #include "uninstall/form1_layout.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMessageBox>
 
 #include <cstdlib>
@@ -11,7 +10,8 @@
 namespace tavorin::uninstall {
 
 TForm1::TForm1(installkit::Platform& platform, const QString& pictureDir)
-    : PictureWindow(layout::kForm1Layout, pictureDir), exitProgram([] { std::exit(0); }), platform_(platform) {
+    : PictureWindow(layout::kForm1Layout, pictureDir), exitProgram([] { std::exit(0); }),
+      platform_(platform) {
     connect(hotSpot("ok"), &installkit::HotSpot::clicked, this, &TForm1::okClick);
     connect(hotSpot("cancel"), &installkit::HotSpot::clicked, this, &TForm1::cancelClick);
     centre();
@@ -42,18 +42,12 @@ void TForm1::message(const std::string& text, bool warning) {
     box.exec();
 }
 
-void TForm1::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        okClick();
-        break;
-    case Qt::Key_Escape:
-        cancelClick();
-        break;
-    default:
-        PictureWindow::keyPressEvent(e);
-    }
+void TForm1::enterPressed() {
+    okClick();
+}
+
+void TForm1::escapePressed() {
+    cancelClick();
 }
 
 } // namespace tavorin::uninstall

@@ -24,7 +24,8 @@ public:
     void message(const std::string& text, bool warning) override;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
+    void enterPressed() override;
+    void escapePressed() override;
 
 private:
     installkit::Platform& platform_;

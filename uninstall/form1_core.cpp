@@ -47,7 +47,8 @@ void Remover::RemoveShortcutsAndKey() {
         const std::string link = platform_.shell->shortcutFileName(names.persianTitle);
         // Plain deletions: a missing shortcut or group folder is no failure.
         ::unlink((folders.desktop + installkit::kSep + link).c_str());
-        const std::string group = platform_.files->resolve(folders.programs + installkit::kSep + names.programGroup);
+        const std::string group =
+            platform_.files->resolve(folders.programs + installkit::kSep + names.programGroup);
         ::unlink((group + installkit::kSep + link).c_str());
         bool holdsFiles = false;
         for (const installkit::DirEntry& e : platform_.files->list(group))
@@ -60,13 +61,15 @@ void Remover::RemoveShortcutsAndKey() {
     platform_.registry->deleteKey(installkit::Root::LocalMachine, key());
 }
 
-Outcome Remover::SelfDelete(const std::string& uninstaller, const std::string& installDir, RemovalView& view) {
+Outcome Remover::SelfDelete(const std::string& uninstaller, const std::string& installDir,
+                            RemovalView& view) {
     const std::string temp = platform_.folders->tempDirectory();
     try {
         const std::string unique = platform_.cleanUp->uniqueTempFile(temp, "uis");
         script_ = platform_.cleanUp->scriptPathFor(unique);
         platform_.files->clearAttributes(uninstaller);
-        platform_.cleanUp->writeScript(script_, platform_.cleanUp->scriptText(uninstaller, installDir, script_));
+        platform_.cleanUp->writeScript(script_,
+                                       platform_.cleanUp->scriptText(uninstaller, installDir, script_));
     } catch (const installkit::InstallError& e) {
         view.message(e.what(), true);
         return Outcome::ScriptNotStarted;

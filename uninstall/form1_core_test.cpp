@@ -62,8 +62,11 @@ std::vector<std::string> trashedPaths(const ScratchHome& h) {
 // The script's wait is for the uninstaller's process: here a short-lived child stands for it.
 class ShortLivedUninstaller : public installkit::CleanUp {
 public:
-    ShortLivedUninstaller(std::unique_ptr<installkit::CleanUp> real, pid_t pid) : real_(std::move(real)), pid_(pid) {}
-    std::string uniqueTempFile(const std::string& d, std::string_view p) override { return real_->uniqueTempFile(d, p); }
+    ShortLivedUninstaller(std::unique_ptr<installkit::CleanUp> real, pid_t pid)
+        : real_(std::move(real)), pid_(pid) {}
+    std::string uniqueTempFile(const std::string& d, std::string_view p) override {
+        return real_->uniqueTempFile(d, p);
+    }
     std::string scriptPathFor(const std::string& u) override { return real_->scriptPathFor(u); }
     std::string scriptText(const std::string& e, const std::string& d, const std::string& b) override {
         return installkit::linuxos::cleanUpScript(e, d, b, pid_);
@@ -146,15 +149,15 @@ TEST(RemoveProgramFiles, AValueThatNamesNoInstallationTouchesNothing) {
     h.write("home/Lib/Tavorin.exe", "x");
     const std::string home = h.env().home;
     const std::optional<std::string> values[] = {
-        std::nullopt,                     // no value
-        "",                               // empty
-        "/Uninstall.exe",                 // 14 characters: no folder
-        "Uninstall.exe",                  // shorter still
-        home + "/Lib/Tavorin.exe",        // not the uninstaller
-        home + "/Uninstall.exe.bak",      // not its end
-        home + "/Uninstall.exe",          // the home holds no uninstaller
-        home + "\\Uninstall.exe",         // not this system's separator
-        "/proc/no/such/Uninstall.exe",    // no folder
+        std::nullopt,                  // no value
+        "",                            // empty
+        "/Uninstall.exe",              // 14 characters: no folder
+        "Uninstall.exe",               // shorter still
+        home + "/Lib/Tavorin.exe",     // not the uninstaller
+        home + "/Uninstall.exe.bak",   // not its end
+        home + "/Uninstall.exe",       // the home holds no uninstaller
+        home + "\\Uninstall.exe",      // not this system's separator
+        "/proc/no/such/Uninstall.exe", // no folder
     };
     for (const auto& value : values) {
         auto p = h.platform();
@@ -224,7 +227,8 @@ TEST(SelfDelete, AWorkingDirectoryThatCannotBeSetShowsTheErrorAndStartsNoScript)
     RecordingRemovalView view;
     const fs::path dir = h.home() / "Tavorin";
     h.write("home/Tavorin/Uninstall.EXE", "x");
-    EXPECT_EQ(Remover(p).SelfDelete((dir / "Uninstall.EXE").string(), dir.string(), view), Outcome::ScriptNotStarted);
+    EXPECT_EQ(Remover(p).SelfDelete((dir / "Uninstall.EXE").string(), dir.string(), view),
+              Outcome::ScriptNotStarted);
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_NE(view.messages[0].find("Permission denied"), std::string::npos);
     EXPECT_EQ(cleanUp->started, 0);

@@ -14,8 +14,14 @@ inline constexpr Picture kForm1Pictures[] = {{"Image1", "UninstallImages\\form1.
 inline constexpr Item kForm1Items[] = {
     {"Title", Kind::Title, {40, 24, 440, 70}, "کتابخانه ورتاسين"},
     {"Box", Kind::ProgramBox, {54, 112, 112, 112}},
-    {"Question", Kind::Text, {186, 118, 294, 100}, "آيا مايليد اين برنامه از سيستم شما حذف شود؟", nullptr,
-     Face::Plain, 1u, 21},
+    {"Question",
+     Kind::Text,
+     {186, 118, 294, 100},
+     "آيا مايليد اين برنامه از سيستم شما حذف شود؟",
+     nullptr,
+     Face::Plain,
+     1u,
+     21},
     {"ok", Kind::HotSpot, {280, 262, 120, 40}, "تاييد", nullptr, Face::Ok},
     {"cancel", Kind::HotSpot, {140, 262, 120, 40}, "انصراف", nullptr, Face::Cancel},
 };

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 class RecordedStart : public installkit::CleanUp {
 public:
     explicit RecordedStart(std::unique_ptr<installkit::CleanUp> real) : real_(std::move(real)) {}
-    std::string uniqueTempFile(const std::string& d, std::string_view p) override { return real_->uniqueTempFile(d, p); }
+    std::string uniqueTempFile(const std::string& d, std::string_view p) override {
+        return real_->uniqueTempFile(d, p);
+    }
     std::string scriptPathFor(const std::string& u) override { return real_->scriptPathFor(u); }
     std::string scriptText(const std::string& e, const std::string& d, const std::string& b) override {
         return real_->scriptText(e, d, b);
@@ -71,7 +73,8 @@ private slots:
         QTest::mouseClick(w.hotSpot("cancel"), Qt::LeftButton);
         QCOMPARE(exits, 2);
         QVERIFY(fs::exists(target + "/Tavorin.EXE"));
-        QVERIFY(p.registry->keyExists(installkit::Root::LocalMachine, std::string(uninstall::kUninstallKey) + "Tavorin"));
+        QVERIFY(p.registry->keyExists(installkit::Root::LocalMachine,
+                                      std::string(uninstall::kUninstallKey) + "Tavorin"));
         QVERIFY(!fs::exists(h.home() / ".local/share/Trash"));
     }
 
@@ -105,7 +108,8 @@ private slots:
         QVERIFY(fs::exists(h.home() / ".local/share/Trash/info/Tavorin.EXE.trashinfo"));
         QVERIFY(!fs::exists(h.home() / "Desktop/کتابخانه ورتاسين.desktop"));
         QVERIFY(!fs::exists(h.home() / ".local/share/applications/Barzand"));
-        QVERIFY(!p.registry->keyExists(installkit::Root::LocalMachine, std::string(uninstall::kUninstallKey) + "Tavorin"));
+        QVERIFY(!p.registry->keyExists(installkit::Root::LocalMachine,
+                                       std::string(uninstall::kUninstallKey) + "Tavorin"));
         QVERIFY(!cleanUp->started.empty());
         const std::string script = readBytes(cleanUp->started);
         QVERIFY(script.find("E='" + target + "/Uninstall.EXE'") != std::string::npos);

@@ -31,7 +31,8 @@ std::unique_ptr<Registry> makeRegistry(const std::string& machineKeys, const std
 std::string desktopFolder(const Environment& env);
 
 // A launcher's file text: a Desktop Entry whose Exec runs target (quoted) and whose Path is workingDir.
-std::string desktopEntry(const std::string& nameUtf8, const std::string& target, const std::string& workingDir);
+std::string desktopEntry(const std::string& nameUtf8, const std::string& target,
+                         const std::string& workingDir);
 
 // Code page 1256 text as UTF-8 (the file names of launchers).
 std::string utf8FromCp1256(std::string_view cp1256);

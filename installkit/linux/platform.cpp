@@ -74,7 +74,8 @@ public:
             out.push_back(std::move(entry));
         }
         ::closedir(d);
-        std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+        std::sort(out.begin(), out.end(),
+                  [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
         return out;
     }
 
@@ -165,7 +166,8 @@ public:
         for (const std::string& r : roots) {
             struct statvfs v {};
             if (::statvfs(r.c_str(), &v) == 0 && v.f_blocks > 0 &&
-                std::find_if(out.begin(), out.end(), [&](const Volume& o) { return o.root == r; }) == out.end())
+                std::find_if(out.begin(), out.end(), [&](const Volume& o) { return o.root == r; }) ==
+                    out.end())
                 out.push_back({r});
         }
         return out;
@@ -226,7 +228,9 @@ class FreedesktopShell final : public Shell {
 public:
     explicit FreedesktopShell(Environment env) : env_(std::move(env)) {}
 
-    std::string shortcutFileName(std::string_view title) override { return utf8FromCp1256(title) + ".desktop"; }
+    std::string shortcutFileName(std::string_view title) override {
+        return utf8FromCp1256(title) + ".desktop";
+    }
 
     void saveShortcut(const std::string& linkPath, const std::string& target, const std::string& workingDir,
                       std::string_view title) override {
@@ -234,7 +238,8 @@ public:
         std::error_code ignored;
         fs::create_directories(fs::path(linkPath).parent_path(), ignored);
         // Launchers must be executable for desktops to start them.
-        if (const int err = replaceFile(linkPath, desktopEntry(utf8FromCp1256(title), target, workingDir), 0755))
+        if (const int err =
+                replaceFile(linkPath, desktopEntry(utf8FromCp1256(title), target, workingDir), 0755))
             throw InstallError("Cannot save the shortcut " + linkPath + ": " + systemErrorText(err));
     }
 
@@ -304,7 +309,9 @@ public:
         return ::chdir(dir.c_str()) == 0 ? std::string() : systemErrorText(errno);
     }
 
-    bool startHidden(const std::string& script) override { return spawnDetached({"/bin/sh", script}, "", true); }
+    bool startHidden(const std::string& script) override {
+        return spawnDetached({"/bin/sh", script}, "", true);
+    }
 };
 
 } // namespace
@@ -354,12 +361,23 @@ std::string entryString(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
         switch (s[i]) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case ' ': out += i == 0 ? "\\s" : " "; break;
-        default: out += s[i];
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case ' ':
+            out += i == 0 ? "\\s" : " ";
+            break;
+        default:
+            out += s[i];
         }
     }
     return out;

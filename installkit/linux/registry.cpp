@@ -113,7 +113,8 @@ Values readValues(const fs::path& file) {
 
 class IniRegistry final : public Registry {
 public:
-    IniRegistry(std::string machine, std::string user) : machine_(std::move(machine)), user_(std::move(user)) {}
+    IniRegistry(std::string machine, std::string user)
+        : machine_(std::move(machine)), user_(std::move(user)) {}
 
     std::optional<std::string> read(Root root, std::string_view key, std::string_view name) override {
         const auto dir = keyDir(root, key, false);
@@ -175,7 +176,8 @@ private:
         }
         for (const std::string& n : keyNames(key)) {
             if (!plainName(n)) {
-                if (create) throw InstallError("Cannot open the registry key " + std::string(key) + ": bad name");
+                if (create)
+                    throw InstallError("Cannot open the registry key " + std::string(key) + ": bad name");
                 return std::nullopt;
             }
             if (auto found = matchEntry(dir.string(), n, EntryKind::Directory)) {

@@ -23,15 +23,16 @@ TEST(IniRegistry, KeysAndValueNamesIgnoreLetterCaseAndKeepTheirOrder) {
 
     // Rewriting a value under another spelling replaces it where it stands.
     p.registry->write(Root::LocalMachine, other, "MAINPROGRAM", "/srv/T/Tavorin.exe");
-    const std::string file = readBytes(h.env().machineKeys +
-                                       "/Software/Microsoft/windows/CurrentVersion/uninstall/Tavorin/key.ini");
+    const std::string file = readBytes(
+        h.env().machineKeys + "/Software/Microsoft/windows/CurrentVersion/uninstall/Tavorin/key.ini");
     EXPECT_EQ(file, std::string("[") + kKey +
                         "]\nUninstallString=/opt/Tavorin/Uninstall.exe\nMainProgram=/srv/T/Tavorin.exe\n"
                         "DisplayName=Tavorin\n");
 
     EXPECT_TRUE(p.registry->deleteKey(Root::LocalMachine, other));
     EXPECT_FALSE(p.registry->keyExists(Root::LocalMachine, kKey));
-    EXPECT_TRUE(p.registry->keyExists(Root::LocalMachine, "Software\\Microsoft\\windows\\CurrentVersion\\uninstall"));
+    EXPECT_TRUE(
+        p.registry->keyExists(Root::LocalMachine, "Software\\Microsoft\\windows\\CurrentVersion\\uninstall"));
     EXPECT_FALSE(p.registry->deleteKey(Root::LocalMachine, kKey));
 }
 

@@ -145,12 +145,12 @@ TEST(CleanUpFiles, UniqueFileIsNewAndEmptyAndTheScriptNameFree) {
 
 TEST(ShellQuoting, EveryByteComesBackAsOneWord) {
     ScratchHome h;
-    const std::string nasty[] = {"plain", "a b", "it's", "'", "$HOME `id` $(id)", "line\nbreak", "back\\slash",
-                                 "-n", "*"};
+    const std::string nasty[] = {"plain",       "a b",         "it's", "'", "$HOME `id` $(id)",
+                                 "line\nbreak", "back\\slash", "-n",   "*"};
     for (const std::string& s : nasty) {
         const std::string out = (h.root() / "out").string();
-        const std::string cmd =
-            "printf '%s' " + installkit::linuxos::shellQuoted(s) + " > " + installkit::linuxos::shellQuoted(out);
+        const std::string cmd = "printf '%s' " + installkit::linuxos::shellQuoted(s) + " > " +
+                                installkit::linuxos::shellQuoted(out);
         ASSERT_EQ(std::system(("/bin/sh -c " + installkit::linuxos::shellQuoted(cmd)).c_str()), 0) << s;
         EXPECT_EQ(readBytes(out), s);
     }

@@ -8,10 +8,10 @@
 #include "installkit/linux/posix_files.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -25,7 +25,8 @@ TEST(Trash, EntriesMoveIntoTheHomeTrashWithWhereTheyCameFrom) {
     EXPECT_EQ(readBytes(trash / "files/data/LibMain.dbf"), "table");
     EXPECT_EQ(readBytes(trash / "files/book.txt.2"), "other");
     const std::string info = readBytes(trash / "info/book.txt.trashinfo");
-    const std::regex form("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+    const std::regex form(
+        "\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(info, m, form)) << info;
     EXPECT_EQ(m[1].str(), h.env().home + "/My%20Lib/book.txt");

@@ -5,6 +5,7 @@
 #include <QBitmap>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -172,6 +173,20 @@ void PictureWindow::centre() {
     if (!screen) return;
     const QRect g = screen->availableGeometry();
     move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+}
+
+void PictureWindow::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        enterPressed();
+        break;
+    case Qt::Key_Escape:
+        escapePressed();
+        break;
+    default:
+        QDialog::keyPressEvent(e);
+    }
 }
 
 void PictureWindow::paintEvent(QPaintEvent*) {

@@ -73,6 +73,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Enter and Escape are the window's own keys; a dialog's default (closing on Escape) does not apply.
+    void keyPressEvent(QKeyEvent* e) override;
+    virtual void enterPressed() {}
+    virtual void escapePressed() {}
 
 private:
     const layout::Window& table_;

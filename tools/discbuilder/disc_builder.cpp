@@ -271,7 +271,9 @@ private:
         bytes("CAB/main.swf", movie.swf);
     }
 
-    void pictures(const layout::Window& w, const std::string& under) { pictures(w.name, paintWindow(w), under); }
+    void pictures(const layout::Window& w, const std::string& under) {
+        pictures(w.name, paintWindow(w), under);
+    }
 
     void pictures(const char* window, const std::vector<Picture>& painted, const std::string& under,
                   QRgb gifKey = 0) {

@@ -202,39 +202,38 @@ TEST(WindowPictures, AnItemOutsideItsWindowIsNamed) {
 TEST(WindowPictures, EveryRegisteredTablePaintsItsHotSpots) {
     std::map<std::string, QSize> sizes;
     for (const layout::Window* w : layoutRegistry()) {
-            SCOPED_TRACE(w->name);
-            const std::vector<Picture> pics = paintWindow(*w);
-            auto named = [&](const char* path) {
-                return std::find_if(pics.begin(), pics.end(), [&](const Picture& p) {
-                    return p.readerPath == QString::fromUtf8(path);
-                });
-            };
-            const QImage plain = canvas(w->width, w->height, tone::parchment);
-            for (const layout::Background& b : w->backgrounds) {
-                const auto pic = named(b.picture);
-                ASSERT_NE(pic, pics.end());
-                for (const layout::Item& i : w->items) {
-                    if (i.kind != layout::Kind::HotSpot || !((i.pages >> b.page) & 1u)) continue;
-                    // Most of the rectangle is button, whatever lies at its centre (a light glyph or
-                    // caption may have the background's tone).
-                    int painted = 0;
-                    for (int y = i.rect.y; y < i.rect.y + i.rect.h; ++y)
-                        for (int x = i.rect.x; x < i.rect.x + i.rect.w; ++x)
-                            painted += pic->image.pixel(x, y) != plain.pixel(x, y);
-                    EXPECT_GT(painted, i.rect.w * i.rect.h / 2) << i.name << " on " << b.picture;
-                }
-            }
+        SCOPED_TRACE(w->name);
+        const std::vector<Picture> pics = paintWindow(*w);
+        auto named = [&](const char* path) {
+            return std::find_if(pics.begin(), pics.end(),
+                                [&](const Picture& p) { return p.readerPath == QString::fromUtf8(path); });
+        };
+        const QImage plain = canvas(w->width, w->height, tone::parchment);
+        for (const layout::Background& b : w->backgrounds) {
+            const auto pic = named(b.picture);
+            ASSERT_NE(pic, pics.end());
             for (const layout::Item& i : w->items) {
-                if (!i.hoverPicture) continue;
-                const auto pic = named(i.hoverPicture);
-                ASSERT_NE(pic, pics.end());
-                EXPECT_EQ(pic->image.size(), QSize(i.rect.w, i.rect.h)) << i.name;
-                std::string key = i.hoverPicture;
-                std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-                auto [it, fresh] = sizes.emplace(key, pic->image.size());
-                EXPECT_EQ(it->second, pic->image.size()) << i.hoverPicture << " named at two sizes";
+                if (i.kind != layout::Kind::HotSpot || !((i.pages >> b.page) & 1u)) continue;
+                // Most of the rectangle is button, whatever lies at its centre (a light glyph or
+                // caption may have the background's tone).
+                int painted = 0;
+                for (int y = i.rect.y; y < i.rect.y + i.rect.h; ++y)
+                    for (int x = i.rect.x; x < i.rect.x + i.rect.w; ++x)
+                        painted += pic->image.pixel(x, y) != plain.pixel(x, y);
+                EXPECT_GT(painted, i.rect.w * i.rect.h / 2) << i.name << " on " << b.picture;
             }
         }
+        for (const layout::Item& i : w->items) {
+            if (!i.hoverPicture) continue;
+            const auto pic = named(i.hoverPicture);
+            ASSERT_NE(pic, pics.end());
+            EXPECT_EQ(pic->image.size(), QSize(i.rect.w, i.rect.h)) << i.name;
+            std::string key = i.hoverPicture;
+            std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+            auto [it, fresh] = sizes.emplace(key, pic->image.size());
+            EXPECT_EQ(it->second, pic->image.size()) << i.hoverPicture << " named at two sizes";
+        }
+    }
 }
 
 // The installer's tables: each picture is the window's size, silver at its corners (the see-through
@@ -278,9 +277,9 @@ TEST_F(DiscTest, InstallerPicturesLieBesideSetupAndInCabForTheUninstaller) {
     o.out = dir_ / "disc";
     o.nodeModules = test::nodeModules();
     buildDisc(o);
-    for (const char* f : {"SetupImages/form1.gif", "SetupImages/form3.gif", "SetupImages/toz.gif",
-                          "SetupImages/toz2.gif", "SetupImages/form4.gif", "SetupImages/form5.gif",
-                          "CAB/UninstallImages/form1.gif"}) {
+    for (const char* f :
+         {"SetupImages/form1.gif", "SetupImages/form3.gif", "SetupImages/toz.gif", "SetupImages/toz2.gif",
+          "SetupImages/form4.gif", "SetupImages/form5.gif", "CAB/UninstallImages/form1.gif"}) {
         const QImage img(QString::fromStdString((o.out / f).string()));
         ASSERT_FALSE(img.isNull()) << f;
         EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, installkit::layout::kColourKey) << f << ": silver kept exactly";

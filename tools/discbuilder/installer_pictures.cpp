@@ -47,13 +47,20 @@ QPainterPath outline(int w, int h) {
 
 layout::Glyph glyphOf(il::Face f) {
     switch (f) {
-    case il::Face::Next: return layout::Glyph::Next;
-    case il::Face::Back: return layout::Glyph::Back;
-    case il::Face::Ok: return layout::Glyph::Ok;
-    case il::Face::Cancel: return layout::Glyph::Cancel;
-    case il::Face::Change: return layout::Glyph::Library;
-    case il::Face::Exit: return layout::Glyph::Close;
-    case il::Face::Plain: break;
+    case il::Face::Next:
+        return layout::Glyph::Next;
+    case il::Face::Back:
+        return layout::Glyph::Back;
+    case il::Face::Ok:
+        return layout::Glyph::Ok;
+    case il::Face::Cancel:
+        return layout::Glyph::Cancel;
+    case il::Face::Change:
+        return layout::Glyph::Library;
+    case il::Face::Exit:
+        return layout::Glyph::Close;
+    case il::Face::Plain:
+        break;
     }
     return layout::Glyph::None;
 }
@@ -80,8 +87,10 @@ void drawTitle(QPainter& p, const QRect& r, const QString& title) {
     const int size = std::clamp(r.height() * 55 / 100, 18, 56);
     drawFitted(p, r.adjusted(r.height(), 0, -r.height(), -r.height() / 6), title, size, true, tone::navy);
     const double star = r.height() * 0.22;
-    drawStar(p, QPointF(r.left() + r.height() * 0.5, r.center().y() - r.height() / 12.0), star, tone::brass, 1.4);
-    drawStar(p, QPointF(r.right() - r.height() * 0.5, r.center().y() - r.height() / 12.0), star, tone::brass, 1.4);
+    drawStar(p, QPointF(r.left() + r.height() * 0.5, r.center().y() - r.height() / 12.0), star, tone::brass,
+             1.4);
+    drawStar(p, QPointF(r.right() - r.height() * 0.5, r.center().y() - r.height() / 12.0), star, tone::brass,
+             1.4);
     p.save();
     p.setPen(QPen(tone::brass, 1.2));
     const double y = r.bottom() - 2;
@@ -104,7 +113,8 @@ void drawField(QPainter& p, const QRect& box, const QString& caption, const QRec
 void drawProgramBox(QPainter& p, const QRect& r) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(r).adjusted(r.width() * 0.12, r.height() * 0.2, -r.width() * 0.12, -r.height() * 0.08);
+    const QRectF box =
+        QRectF(r).adjusted(r.width() * 0.12, r.height() * 0.2, -r.width() * 0.12, -r.height() * 0.08);
     // a closed box: front, lid and the library's star on it
     p.setPen(QPen(tone::navyDeep, 1.5));
     p.setBrush(tone::parchmentDark);
@@ -115,7 +125,8 @@ void drawProgramBox(QPainter& p, const QRect& r) {
     // the red cross over it
     QPen cross(QColor(0xC0, 0x1E, 0x1E), std::max(6.0, r.width() * 0.09), Qt::SolidLine, Qt::RoundCap);
     p.setPen(cross);
-    const QRectF c = QRectF(r).adjusted(r.width() * 0.08, r.height() * 0.08, -r.width() * 0.08, -r.height() * 0.08);
+    const QRectF c =
+        QRectF(r).adjusted(r.width() * 0.08, r.height() * 0.08, -r.width() * 0.08, -r.height() * 0.08);
     p.drawLine(c.topLeft(), c.bottomRight());
     p.drawLine(c.topRight(), c.bottomLeft());
     p.restore();
@@ -128,7 +139,8 @@ void drawItem(QPainter& p, const il::Item& i, const QRect& window) {
         drawTitle(p, r, text(i.caption));
         break;
     case il::Kind::Text:
-        paragraph(p, r, text(i.caption), i.textSize > 0 ? i.textSize : std::max(12, r.height() / 2), false, tone::ink);
+        paragraph(p, r, text(i.caption), i.textSize > 0 ? i.textSize : std::max(12, r.height() / 2), false,
+                  tone::ink);
         break;
     case il::Kind::Field:
         drawField(p, r, text(i.caption), window);
@@ -224,11 +236,13 @@ QImage paintPicture(const il::Window& w, const il::Picture& pic) {
 } // namespace
 
 std::vector<Picture> paintInstallerWindow(const il::Window& w) {
-    if (w.width <= 0 || w.height <= 0) throw std::runtime_error(std::string("window ") + w.name + " has no size");
+    if (w.width <= 0 || w.height <= 0)
+        throw std::runtime_error(std::string("window ") + w.name + " has no size");
     const QRect bounds(0, 0, w.width, w.height);
     for (const il::Item& i : w.items)
         if (!bounds.contains(rectOf(i)))
-            throw std::runtime_error(std::string("window ") + w.name + ": item " + i.name + " lies outside the window");
+            throw std::runtime_error(std::string("window ") + w.name + ": item " + i.name +
+                                     " lies outside the window");
     std::vector<Picture> out;
     for (const il::Picture& pic : w.pictures)
         out.push_back({QString::fromUtf8(pic.file), paintPicture(w, pic)});

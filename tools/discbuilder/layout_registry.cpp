@@ -21,10 +21,8 @@ const layout::Window* const readerTables[] = {
 // The installer's windows: setup's pictures lie beside it at the top of the disc, the uninstaller's go
 // with it into the installation directory.
 const InstallerTable installerTables[] = {
-    {&setup::layout::kForm1Layout, ""},
-    {&setup::layout::kForm3Layout, ""},
-    {&setup::layout::kForm4Layout, ""},
-    {&setup::layout::kForm5Layout, ""},
+    {&setup::layout::kForm1Layout, ""},        {&setup::layout::kForm3Layout, ""},
+    {&setup::layout::kForm4Layout, ""},        {&setup::layout::kForm5Layout, ""},
     {&uninstall::layout::kForm1Layout, "CAB"},
 };
 } // namespace
