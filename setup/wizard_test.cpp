@@ -96,7 +96,26 @@ private slots:
         w.form3->changeClick();
         QCOMPARE(w.form3->pathText(), QString::fromStdString(target));
 
+        // Escape during the copy opens the exit confirmation, which holds the copy while it is open;
+        // Cancel lets it go on.
+        bool pausedSeen = false;
+        QTimer escapeDuringCopy;
+        connect(&escapeDuringCopy, &QTimer::timeout, [&] {
+            if (w.form3->label("FileNameLabel")->isHidden() || pausedSeen || w.form5->isVisible()) return;
+            pausedSeen = true;
+            whenShown(w.form5, [&] {
+                const size_t before = countFiles(target);
+                QTest::qWait(150);
+                QCOMPARE(countFiles(target), before);
+                QTest::keyClick(w.form5, Qt::Key_Escape);
+            });
+            QTest::keyClick(w.form3, Qt::Key_Escape);
+            QTest::keyClick(w.form3, Qt::Key_Return); // nothing while the installation runs
+        });
+        escapeDuringCopy.start(0);
         QTest::keyClick(w.form3, Qt::Key_Return);
+        escapeDuringCopy.stop();
+        QVERIFY(pausedSeen);
         QVERIFY(!w.form3->hotSpot("OkExit")->isHidden());
         QVERIFY(w.form3->hotSpot("Next")->isHidden());
         QVERIFY(w.form3->label("path")->isHidden());
