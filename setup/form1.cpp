@@ -27,7 +27,6 @@ void TForm1::FormCreate() {
 
 void TForm1::NextClick() {
     if (!isVisible()) return;
-    wizard_.form3->centre();
     wizard_.form3->show();
     wizard_.form3->activateWindow();
     hide();

@@ -42,6 +42,7 @@ TForm3::TForm3(Wizard& wizard)
     connect(hotSpot("cancel"), &installkit::HotSpot::clicked, this, &TForm3::cancelClick);
     connect(hotSpot("OkExit"), &installkit::HotSpot::clicked, this, &TForm3::OkExitClick);
     FormCreate();
+    centre();
 }
 
 void TForm3::FormCreate() {
@@ -62,13 +63,12 @@ void TForm3::changeClick() {
     const std::string start = chooserStart(installkit::toNative(pathText()), installer_.names.installFolder,
                                            wizard_.platform.folders->defaultInstallParent());
     wizard_.form4->openAt(installkit::fromNative(start));
-    wizard_.form4->centre();
+    wizard_.form4->move(pos()); // over this window, whose artwork it shows dimmed
     wizard_.form4->exec();
 }
 
 void TForm3::cancelClick() {
     if (running_) return;
-    wizard_.form1->centre();
     wizard_.form1->show();
     wizard_.form1->activateWindow();
     hide();

@@ -31,7 +31,13 @@ bool Wizard::create() {
 }
 
 void Wizard::confirmExit() {
-    form5->centre();
+    // Over the window that asks, whose artwork it shows dimmed: the welcome window may have been dragged.
+    if (form3 && form3->isVisible())
+        form5->move(form3->pos());
+    else if (form1->isVisible())
+        form5->move(form1->pos());
+    else
+        form5->centre();
     form5->exec();
 }
 

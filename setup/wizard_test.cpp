@@ -158,12 +158,14 @@ private slots:
         w.exitProgram = [&] { ++exits; };
         QVERIFY(w.create());
         w.form1->show();
+        w.form1->move(w.form1->pos() - QPoint(40, 30)); // as the user drags it
         const QPoint where = w.form1->pos();
 
-        // Escape, then Cancel with the mouse.
+        // Escape, then Cancel with the mouse; the confirmation lies over the window that asks.
         bool asked = false;
         whenShown(w.form5, [&] {
             asked = true;
+            QCOMPARE(w.form5->pos(), where);
             QVERIFY(w.form5->pictureLoaded("Image1"));
             QTest::mouseClick(w.form5->hotSpot("Label1"), Qt::LeftButton);
         });
