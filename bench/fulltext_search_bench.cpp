@@ -9,7 +9,7 @@
 #include "bench/bench_support.h"
 #include "reader/helpers/cp1256.h"
 #include "reader/library/catalogue.h"
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "reader/library/fulltext.h"
 #include "reader/platform/paths.h"
 

@@ -4,7 +4,7 @@
 // positions and never change. Deleted records are absent for the reader: walks, builds and scans skip
 // them, and the other records keep their numbers.
 
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "reader/platform/paths.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // table LibMain and the chapter table LibList. The reader finds fields by these names (letter case
 // aside); the disc builder, the tests and the benchmarks write tables from the same lists.
 
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 
 #include <string_view>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "reader/helpers/hot_spot.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/web_browser.h"
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "reader/library/main_lib.h"
 #include "reader/library/test_support.h"
 #include "reader/platform/files.h"

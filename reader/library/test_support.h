@@ -4,7 +4,7 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/library/catalogue_schema.h"
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "reader/platform/test_support.h"
 
 #include <filesystem>

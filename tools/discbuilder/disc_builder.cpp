@@ -4,7 +4,7 @@
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/catalogue_schema.h"
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "tools/discbuilder/disc_texts.h"
 #include "tools/discbuilder/installer_pictures.h"
 #include "tools/discbuilder/media.h"

@@ -1,7 +1,7 @@
 #include "tools/discbuilder/sample_catalogue.h"
 
 #include "reader/library/catalogue_schema.h"
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "tools/discbuilder/sample_json.h"
 #include "tools/discbuilder/sample_latex.h"
 #include "tools/discbuilder/sample_text.h"

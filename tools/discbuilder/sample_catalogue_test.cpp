@@ -2,7 +2,7 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "reader/library/test_support.h"
 #include "tools/discbuilder/sample_latex.h"
 #include "tools/discbuilder/sample_text.h"

@@ -2,7 +2,7 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/library/catalogue_schema.h"
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "tools/discbuilder/sample_catalogue.h"
 #include "tools/discbuilder/sample_text.h"
 

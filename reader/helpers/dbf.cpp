@@ -1,4 +1,4 @@
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 
 #include "reader/helpers/text.h"
 #include "reader/platform/error.h"

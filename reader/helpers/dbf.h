@@ -70,12 +70,15 @@ struct FieldSpec {
 };
 
 enum class Format { FoxPro2, DBase3 };
+// Replace: an existing table of that name is overwritten. Exclusive: the files must not exist yet
+// (for tables in the shared temporary folder); an existing one throws ReaderError.
+enum class Create { Replace, Exclusive };
 
 class Writer {
 public:
     // path without extension gets ".dbf"; the memo file beside it gets ".fpt" or ".dbt".
     Writer(const std::filesystem::path& path, std::vector<FieldSpec> fields, Format format = Format::FoxPro2,
-           uint8_t codePageByte = 0x7E /* cp1256 */);
+           uint8_t codePageByte = 0x7E /* cp1256 */, Create create = Create::Replace);
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer();

@@ -1,4 +1,4 @@
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "reader/platform/error.h"
 
 #include <cerrno>
@@ -34,8 +34,9 @@ void putBe32(unsigned char* p, uint32_t v) {
 // A buffered output file that turns every failure into a ReaderError naming the file.
 class OutFile {
 public:
-    explicit OutFile(const std::filesystem::path& path) : path_(path) {
-        f_ = std::fopen(path.string().c_str(), "wb");
+    OutFile(const std::filesystem::path& path, Create create) : path_(path) {
+        // "x": the file must not exist yet, and an existing name (a link too) is never written through.
+        f_ = std::fopen(path.string().c_str(), create == Create::Exclusive ? "wbx" : "wb");
         if (!f_) fail("cannot create");
         std::setvbuf(f_, nullptr, _IOFBF, kBufferSize);
     }
@@ -165,7 +166,7 @@ void Writer::Impl::writeHeader() {
 }
 
 Writer::Writer(const std::filesystem::path& path, std::vector<FieldSpec> specs, Format format,
-               uint8_t codePageByte)
+               uint8_t codePageByte, Create create)
     : d_(std::make_unique<Impl>()) {
     d_->format = format;
     d_->codePage = codePageByte;
@@ -207,12 +208,12 @@ Writer::Writer(const std::filesystem::path& path, std::vector<FieldSpec> specs, 
 
     d_->dbfPath = path;
     if (!path.has_extension()) d_->dbfPath += ".dbf";
-    d_->dbf = std::make_unique<OutFile>(d_->dbfPath);
+    d_->dbf = std::make_unique<OutFile>(d_->dbfPath, create);
     d_->writeHeader();
     if (d_->hasMemo) {
         d_->memoPath = d_->dbfPath;
         d_->memoPath.replace_extension(format == Format::FoxPro2 ? ".fpt" : ".dbt");
-        d_->memo = std::make_unique<OutFile>(d_->memoPath);
+        d_->memo = std::make_unique<OutFile>(d_->memoPath, create);
         d_->memo->zeros(kMemoHeaderSize);
         d_->nextBlock = kMemoHeaderSize / d_->blockSize();
     }

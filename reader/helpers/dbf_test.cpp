@@ -1,7 +1,7 @@
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
-#include "reader/library/dbf.h"
-#include "reader/library/test_support.h"
+#include "reader/helpers/dbf.h"
+#include "reader/platform/test_support.h"
 #include "reader/platform/error.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +74,21 @@ TEST(DbfWriter, RejectsValuesThatDoNotFit) {
     EXPECT_EQ(Table::open(dir.path() / "t.dbf").recordCount(), 1u);
     EXPECT_EQ(Table::open(dir.path() / "t.dbf").version(), 0x03); // no memo fields
     EXPECT_THROW(Writer(dir.path() / "u", {{"NAMETOOLONG", 'C', 3}}), std::invalid_argument);
+}
+
+// A table in a folder others write to: an existing file or link of that name is never written through.
+TEST(DbfWriter, ExclusiveCreationRefusesAnExistingName) {
+    test::ScratchDir dir;
+    const auto victim = dir.write("victim", "keep");
+    fs::create_symlink(victim, dir.path() / "t.dbf");
+    EXPECT_THROW(Writer(dir.path() / "t.dbf", {{"REC", 'N', 1}}, Format::FoxPro2, 0x7E, Create::Exclusive),
+                 ReaderError);
+    EXPECT_EQ(test::readBytes(victim), "keep");
+    {
+        Writer w(dir.path() / "u.dbf", {{"REC", 'N', 1}}, Format::FoxPro2, 0x7E, Create::Exclusive);
+        w.append({""});
+    }
+    EXPECT_EQ(Table::open(dir.path() / "u.dbf").recordCount(), 1u);
 }
 
 TEST(DbfReader, FindsFilesWithoutRegardToCase) {
