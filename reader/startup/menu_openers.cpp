@@ -3,6 +3,7 @@
 #include "reader/help/help_main.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/library/main_lib.h"
+#include "reader/settings/setting.h"
 #include "reader/startup/app_window.h"
 
 #include <QLabel>
@@ -14,7 +15,7 @@ namespace tavorin {
 std::map<MenuAction, MenuOpener>& menuOpeners() {
     static std::map<MenuAction, MenuOpener> table = {
         {MenuAction::openLibrary, [](AppWindow&) { openMainLib(); }},
-        {MenuAction::openSettings, [](AppWindow& app) { openPlaceholder(app, "setting", false); }},
+        {MenuAction::openSettings, [](AppWindow&) { openSetting(); }},
         {MenuAction::openHelp, [](AppWindow&) { openHelpMain(); }},
     };
     return table;
