@@ -3,6 +3,7 @@
 #include "reader/helpers/qt_text.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <stdexcept>
 
 namespace tavorin {
@@ -11,6 +12,14 @@ QPixmap loadPicture(const PathResolver& paths, std::string_view readerPath) {
     QPixmap p;
     p.load(QString::fromStdString(paths.resolve(readerPath).string()));
     return p;
+}
+
+void paintBackground(QWidget* window, const QPixmap& picture) {
+    QPainter p(window);
+    if (picture.isNull())
+        p.fillRect(window->rect(), QColor(243, 234, 212));
+    else
+        p.drawPixmap(window->rect(), picture);
 }
 
 const layout::Item& layoutItem(const layout::Window& window, const char* name) {

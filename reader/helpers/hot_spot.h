@@ -21,6 +21,9 @@ inline QRect toQRect(const layout::Rect& r) {
 // A picture of the installation (a reader path); a null pixmap when it is missing.
 QPixmap loadPicture(const PathResolver& paths, std::string_view readerPath);
 
+// Paints a window's background picture over the whole window; the parchment colour while it is missing.
+void paintBackground(QWidget* window, const QPixmap& picture);
+
 // The item of that name; a programming error (std::logic_error) when the table has none.
 const layout::Item& layoutItem(const layout::Window& window, const char* name);
 

@@ -4,8 +4,8 @@
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/library/page_tools_core.h"
+#include "reader/notepad/notepad_lib.h"
 #include "reader/startup/app_window.h"
-#include "reader/startup/menu_openers.h"
 
 #include <QEventLoop>
 #include <QPrintPreviewDialog>
@@ -23,7 +23,7 @@ void savePage(WebBrowser* view, SharedState& state, const std::function<void(con
 }
 
 void openNotepad() {
-    if (AppWindow* app = AppWindow::instance()) openPlaceholder(*app, "notepad_lib", false);
+    openNotepadLib();
 }
 
 void printPage(WebBrowser* view, QWidget* parent) {

@@ -12,7 +12,6 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 
 namespace tavorin {
 
@@ -156,11 +155,7 @@ void Setting::okClick() {
 }
 
 void Setting::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (picture_.isNull())
-        p.fillRect(rect(), QColor(243, 234, 212));
-    else
-        p.drawPixmap(rect(), picture_);
+    paintBackground(this, picture_);
 }
 
 void Setting::keyPressEvent(QKeyEvent* event) {

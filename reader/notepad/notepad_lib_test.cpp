@@ -1,0 +1,272 @@
+// The notepad in the application window: Clear, Close with and without edits, the kept passages, Save
+// and Open through the dialogs (driven as a user would), the office suite and the failures.
+
+#include "reader/helpers/cp1256.h"
+#include "reader/helpers/hot_spot.h"
+#include "reader/helpers/m2sh.h"
+#include "reader/helpers/msgbox.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/notepad/notepad_lib.h"
+#include "reader/notepad/notepad_lib_core.h"
+#include "reader/notepad/office.h"
+#include "reader/notepad/text_window.h"
+#include "reader/platform/programs.h"
+#include "reader/startup/trap.h"
+#include "reader/startup/window_test_support.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace tavorin;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fa(const char* utf8) {
+    return cp1256::fromUtf8(utf8);
+}
+
+struct Start {
+    std::string program;
+    std::vector<std::string> args;
+};
+
+} // namespace
+
+class NotepadTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::AppFixture> f;
+    QPointer<NotepadLib> w;
+    std::vector<Start> started;
+
+    void open() {
+        w = new NotepadLib(f->state, f->paths);
+        f->app->openModeless(w);
+    }
+    void click(const char* name) { QTest::mouseClick(w->hotSpot(name), Qt::LeftButton); }
+    // The file dialog shows; the test checks it and chooses the file (empty: cancel).
+    void choose(const fs::path& file, std::function<void(QFileDialog*)> check = {}) {
+        test::whenModal<QFileDialog>([file, check](QFileDialog* d) {
+            if (check) check(d);
+            if (file.empty()) return d->reject();
+            d->selectFile(QString::fromStdString(file.string()));
+            static_cast<QDialog*>(d)->accept(); // the dialog's own accept, as its button does
+        });
+    }
+    // The message box shows; its text is kept and it is answered.
+    void answerBox(QString* text) {
+        test::whenModal<MsgBoxWindow>([text](MsgBoxWindow* box) {
+            *text = box->textArea()->text();
+            box->buttons().front()->click();
+        });
+    }
+
+private slots:
+    void initTestCase() { installTrap(); }
+    void init() {
+        f = std::make_unique<test::AppFixture>();
+        f->app = new AppWindow(f->state, f->paths);
+        f->app->show();
+        started.clear();
+        setProgramStarter([this](const std::string& p, const std::vector<std::string>& a) {
+            started.push_back({p, a});
+            return true;
+        });
+    }
+    void cleanup() {
+        setProgramStarter(nullptr);
+        delete f->app;
+        f.reset();
+    }
+
+    void clearAndCloseKeepEveryPassage() {
+        f->state.fishtext = fa("گذرگاه اول\r---------------------------\r");
+        open();
+        QCOMPARE(w->edit1()->toPlainText(), ui("گذرگاه اول\n---------------------------\n"));
+        QCOMPARE(w->edit1()->layoutDirection(), Qt::RightToLeft);
+        QVERIFY(!w->hotSpot("save")->hover()->isVisible());
+        f->state.fishtext += "p1\r"; // the browser copies a passage meanwhile
+        click("ExitFull");           // unedited: nothing is dropped
+        QTRY_VERIFY(!w);
+        QCOMPARE(f->state.fishtext, fa("گذرگاه اول\r---------------------------\r") + "p1\r");
+
+        open();
+        w->edit1()->setPlainText(ui("ويرايش شده"));
+        f->state.fishtext += "p2\r";
+        QTest::keyClick(w->edit1(), Qt::Key_Escape); // no Escape
+        QVERIFY(w);
+        click("ExitFull");
+        QTRY_VERIFY(!w);
+        QCOMPARE(f->state.fishtext, fa("ويرايش شده") + "p2\r");
+
+        open();
+        click("clear");
+        QCOMPARE(w->edit1()->toPlainText(), QString());
+        QCOMPARE(f->state.fishtext, std::string());
+    }
+
+    void eachRequestOpensItsOwnNotepad() {
+        f->state.fishtext = "one";
+        open();
+        QPointer<NotepadLib> first = w;
+        f->state.fishtext += " two";
+        open();
+        QVERIFY(first && w && first != w);
+        QCOMPARE(first->edit1()->toPlainText(), QString("one"));
+        QCOMPARE(w->edit1()->toPlainText(), QString("one two"));
+    }
+
+    void printFillsTheTextToPrint() {
+        int opened = 0;
+        NotepadLib::printWindowOpener() = [&] { ++opened; };
+        f->state.fishtext = "kept";
+        open();
+        w->edit1()->setPlainText(ui("چاپ كن"));
+        click("printer");
+        QCOMPARE(opened, 1);
+        QCOMPARE(f->state.tetr_pr, fa("يادداشت"));
+        QCOMPARE(f->state.matn_pr, fa("چاپ كن"));
+        QCOMPARE(f->state.fishtext, std::string("kept"));
+    }
+
+    void saveAsTextThroughTheDialog() {
+        f->state.fishtext = fa("سطر يك\r\nسطر دو");
+        open();
+        const fs::path file = f->dir.path() / "Notes" / "day.txt";
+        fs::create_directories(file.parent_path());
+        QString name, label;
+        QStringList filters;
+        choose(file, [&](QFileDialog* d) {
+            name = d->selectedFiles().value(0);
+            label = d->labelText(QFileDialog::FileName);
+            filters = d->nameFilters();
+        });
+        click("save");
+        QVERIFY(name.endsWith("/" + QString::fromStdString(defaultNotesName(m2shToday()))) ||
+                name.endsWith("/" + QString::fromStdString(defaultNotesName(m2shToday())) + ".txt"));
+        QCOMPARE(label, ui("نام فايل"));
+        QCOMPARE(filters.size(), 4);
+        QVERIFY(filters[0].startsWith("txt") && filters[3].startsWith("htm"));
+        const fs::path saved = f->dir.path() / "Notes" / "DAY.TXT";
+        QCOMPARE(test::readBytes(saved), fa("سطر يك\r\nسطر دو"));
+        // no fish\notepad.exe: the reader's own text window shows the file
+        auto* text = qobject_cast<TextWindow*>(f->app->activeForm());
+        QVERIFY(text);
+        QCOMPARE(text->edit()->toPlainText(), ui("سطر يك\nسطر دو"));
+        text->edit()->setPlainText(ui("سطر يك\nسطر دو\nسه"));
+        QVERIFY(text->save());
+        QCOMPARE(test::readBytes(saved), fa("سطر يك\r\nسطر دو\r\nسه"));
+        QCOMPARE(f->app->statusText(), QString());
+
+        // with an executable fish\NOTEPAD.EXE it is started with the saved file
+        const fs::path program = f->dir.write("fish/NOTEPAD.EXE", "#!/bin/sh\n");
+        fs::permissions(program, fs::perms::owner_all);
+        choose(file);
+        click("save");
+        QCOMPARE(started.size(), size_t(1));
+        QCOMPARE(started[0].program, program.string());
+        QCOMPARE(started[0].args, std::vector<std::string>{saved.string()});
+    }
+
+    void saveAsWebPageOpensTheBrowser() {
+        f->state.fishtext = "a\rb";
+        open();
+        choose(f->dir.path() / "n.htm");
+        click("save");
+        QCOMPARE(test::readBytes(f->dir.path() / "N.HTM"), notesHtml("a\rb"));
+        QCOMPARE(started.size(), size_t(1));
+        QCOMPARE(started[0].program, std::string("xdg-open"));
+        QCOMPARE(started[0].args, std::vector<std::string>{(f->dir.path() / "N.HTM").string()});
+    }
+
+    void refusalsAndAFailedSaveAreShown() {
+        f->state.fishtext = " \r\n\t";
+        open();
+        click("save"); // blanks only: no dialog
+        QCOMPARE(f->app->statusText(), ui("متن يادداشت خالي مي باشد"));
+        w->edit1()->setPlainText("notes");
+        choose({});
+        click("save");
+        QCOMPARE(f->app->statusText(), ui("صرفنظر شد"));
+        // the name is taken by a folder: the save fails, is reported, and the notes stay
+        fs::create_directories(f->dir.path() / "BUSY.TXT");
+        QString shown;
+        answerBox(&shown);
+        choose(f->dir.path() / "busy.txt");
+        click("save");
+        QVERIFY(shown.contains(QString::fromStdString((f->dir.path() / "BUSY.TXT").string())));
+        QCOMPARE(w->edit1()->toPlainText(), QString("notes"));
+        QVERIFY(fs::is_directory(f->dir.path() / "BUSY.TXT"));
+    }
+
+    void openReplacesTheNotesAtOnce() {
+        f->dir.write("page.html", "<html><body><b>bold</b>&nbsp;text</body></html>");
+        f->dir.write("plain.TXT", fa("متن\r\nفايل"));
+        f->state.fishtext = "old";
+        open();
+        choose(f->dir.path() / "page.html");
+        click("open");
+        QCOMPARE(w->edit1()->toPlainText(), QString("bold text"));
+        QCOMPARE(f->state.fishtext, std::string("bold text"));
+        choose(f->dir.path() / "plain.TXT", [](QFileDialog* d) {
+            QCOMPARE(d->labelText(QFileDialog::Accept), ui("انتخاب"));
+            QCOMPARE(d->nameFilters().size(), 3);
+        });
+        click("open");
+        QCOMPARE(f->state.fishtext, fa("متن\r\nفايل"));
+        choose({});
+        click("open");
+        QCOMPARE(f->app->statusText(), ui("صرفنظر شد"));
+        QCOMPARE(f->state.fishtext, fa("متن\r\nفايل"));
+    }
+
+    // The real LibreOffice: a .doc saved, shown in Writer (the start request), opened again.
+    void documentSavedAndOpenedThroughTheOfficeSuite() {
+        if (!findOfficeSuite()) QSKIP("LibreOffice (soffice) is installed by scripts/install-deps");
+        const std::string notes = fa("بسم الله\r\nسطر دوم، \"نقل\"; پايان");
+        f->state.fishtext = notes;
+        open();
+        choose(f->dir.path() / "notes.doc");
+        click("save");
+        const fs::path doc = f->dir.path() / "NOTES.DOC";
+        QVERIFY(fs::file_size(doc) > 0);
+        QCOMPARE(started.size(), size_t(1));
+        QCOMPARE(started[0].args, (std::vector<std::string>{"--writer", doc.string()}));
+        click("clear");
+        choose(doc);
+        click("open");
+        QCOMPARE(notesLines(f->state.fishtext), notesLines(notes));
+        QCOMPARE(notesLines(fromQ(QApplication::clipboard()->text())), notesLines(notes));
+        QCOMPARE(notesLines(w->boxText()), notesLines(notes));
+    }
+
+    void withoutTheOfficeSuiteNothingIsWritten() {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(f->dir.path().string()));
+        f->state.fishtext = "notes";
+        open();
+        QString shown;
+        answerBox(&shown);
+        choose(f->dir.path() / "n.xls");
+        click("save");
+        qputenv("PATH", path);
+        QCOMPARE(shown, ui("بر روي سيستم شما نرم افزار اکسل از مجموعه آفيس نصب نشده است"));
+        QVERIFY(!fs::exists(f->dir.path() / "N.XLS"));
+        const std::string log = test::readBytes(f->dir.path() / "FONT" / "ERROR.MSG");
+        QVERIFY(log.find(" P: SAVE.CLICK E:  1426 ") != std::string::npos);
+        qputenv("PATH", QByteArray::fromStdString(f->dir.path().string()));
+        answerBox(&shown);
+        choose(f->dir.path() / "n.doc");
+        click("save");
+        qputenv("PATH", path);
+        QCOMPARE(shown, ui("بر روي سيستم شما نرم افزار ورد از مجموعه آفيس نصب نشده است"));
+        QVERIFY(!fs::exists(f->dir.path() / "N.DOC"));
+    }
+};
+
+TAVORIN_WINDOW_TEST_MAIN(NotepadTest)
+#include "notepad_lib_test.moc"

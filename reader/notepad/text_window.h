@@ -1,0 +1,32 @@
+#pragma once
+// The reader's own plain text window: shows a text file (cp1256) in an edit box inside the application
+// window, and saves it back whole. The notepad opens it after a plain-text save when no notes program
+// is shipped beside the reader.
+
+#include <QWidget>
+
+#include <filesystem>
+#include <string>
+
+class QPlainTextEdit;
+
+namespace tavorin {
+
+class TextWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextWindow(const std::filesystem::path& file, QWidget* parent = nullptr);
+    QPlainTextEdit* edit() const { return edit_; }
+    // Writes the box back (a new file renamed over the old); a failure is shown and changes nothing.
+    bool save();
+
+private:
+    std::filesystem::path file_;
+    std::string loaded_;
+    QPlainTextEdit* edit_ = nullptr;
+};
+
+// Opens the file in a new text window, modeless in the application window.
+void openTextWindow(const std::filesystem::path& file);
+
+} // namespace tavorin

@@ -1,0 +1,40 @@
+#pragma once
+// Starting outside programs: the office suite, the desktop's handler of web pages, a notes program
+// shipped beside the reader. Programs are found along PATH or given by path; arguments are passed as
+// they are (no shell), so no text of a file name can change what runs.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavorin {
+
+// The executable regular file of that name along PATH (a name with a slash is taken as a path).
+std::optional<std::filesystem::path> findProgram(std::string_view name);
+
+// Whether the file exists, is a regular file (or a link to one) and may be run.
+bool isExecutableFile(const std::filesystem::path& path);
+
+// Starts the program without waiting for it (its output goes nowhere); false when it cannot start.
+bool startProgram(const std::string& program, const std::vector<std::string>& args);
+
+// Tests replace what startProgram does (nullptr restores it), to see the requests without starting.
+using ProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
+void setProgramStarter(ProgramStarter starter);
+
+// Runs the program to its end, at most limit long: whileWaiting is called every few milliseconds
+// meanwhile (the windows keep painting). A program still running at the limit is ended with every
+// process it started.
+struct RunOutcome {
+    bool started = false;
+    bool timedOut = false;
+    int exitCode = -1; // -1 when it did not end by itself
+};
+RunOutcome runProgram(const std::string& program, const std::vector<std::string>& args,
+                      std::chrono::milliseconds limit, const std::function<void()>& whileWaiting = {});
+
+} // namespace tavorin
