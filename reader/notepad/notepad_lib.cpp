@@ -7,6 +7,7 @@
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
+#include "reader/notepad/frmprint.h"
 #include "reader/notepad/notepad_lib_layout.h"
 #include "reader/notepad/office.h"
 #include "reader/notepad/text_window.h"
@@ -15,7 +16,6 @@
 #include "reader/platform/programs.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/guard.h"
-#include "reader/startup/menu_openers.h"
 #include "reader/startup/sounds.h"
 
 #include <QApplication>
@@ -102,9 +102,7 @@ QString notesOpenDialog(QWidget* parent, const QString& folder) {
 }
 
 std::function<void()>& NotepadLib::printWindowOpener() {
-    static std::function<void()> opener = [] {
-        if (AppWindow* app = AppWindow::instance()) openPlaceholder(*app, "frmprint", true);
-    };
+    static std::function<void()> opener = [] { openFrmprint(); };
     return opener;
 }
 

@@ -37,7 +37,7 @@ public:
     // The box's text in cp1256 with the line breaks the notes had.
     std::string boxText() const;
 
-    // What the print button opens (the print window); tests and the placeholder may replace it.
+    // What the print button opens (the print window); tests may replace it.
     static std::function<void()>& printWindowOpener();
 
 protected:

@@ -5,6 +5,7 @@
 
 #include "reader/help/help_layout.h"
 #include "reader/library/main_lib_layout.h"
+#include "reader/notepad/frmprint_layout.h"
 #include "reader/notepad/notepad_lib_layout.h"
 #include "reader/settings/setting_layout.h"
 #include "setup/form1_layout.h"
@@ -18,7 +19,7 @@ namespace {
 // The reader's windows; their pictures go below CAB.
 const layout::Window* const readerTables[] = {
     &layout::kMainLibLayout, &layout::kHelpLayout, &layout::kSettingLayout,
-    &layout::kNotepadLayout,
+    &layout::kNotepadLayout, &layout::kFrmprintLayout,
     nullptr, // end of the list
 };
 // The installer's windows: setup's pictures lie beside it at the top of the disc, the uninstaller's go
