@@ -227,7 +227,9 @@ void frmprint::preview() {
     run("Preview", [this, listener](NotesReport& report, const std::optional<std::pair<int, int>>& pages) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(sys(printerInForce()));
-        const auto paint = [&](QPrinter* p) { report.render(p, pagesToRender(report.layout(p), pages)); };
+        const auto paint = [&](QPrinter* p) {
+            report.render(p, pagesToRender(report.layout(p), pages), NotesReport::Output::Pictures);
+        };
         if (listener) {
             AppWindow* app = AppWindow::instance();
             auto* window = app ? new ReportPreview(&printer, paint) : nullptr;

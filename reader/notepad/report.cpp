@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -123,7 +124,7 @@ void NotesReport::renderPage(QPainter& painter, int page) {
     }
 }
 
-void NotesReport::render(QPrinter* printer, const std::vector<int>& pages) {
+void NotesReport::render(QPrinter* printer, const std::vector<int>& pages, Output output) {
     if (pages.empty()) return; // a range beyond the last page prints nothing, not a blank sheet
     QPainter painter;
     if (!painter.begin(printer)) return;
@@ -131,7 +132,21 @@ void NotesReport::render(QPrinter* printer, const std::vector<int>& pages) {
     for (int p : pages) {
         if (!first) printer->newPage();
         first = false;
-        renderPage(painter, p);
+        if (output == Output::Text) {
+            renderPage(painter, p);
+            continue;
+        }
+        // The page at screen-like sharpness, so that a long note's preview stays small in memory.
+        const double scale = 150.0 / printer->resolution();
+        QImage image((page_.size() * scale).toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter onImage(&image);
+        onImage.setRenderHint(QPainter::Antialiasing);
+        onImage.setRenderHint(QPainter::TextAntialiasing);
+        onImage.scale(scale, scale);
+        renderPage(onImage, p);
+        onImage.end();
+        painter.drawImage(page_, image);
     }
     painter.end();
 }

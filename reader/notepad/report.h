@@ -25,8 +25,11 @@ public:
     // it; the number of pages.
     int layout(QPrinter* printer);
     int pageCount() const;
-    // Renders the pages (numbered from 1) one after another onto the printer laid out for.
-    void render(QPrinter* printer, const std::vector<int>& pages);
+    // Renders the pages (numbered from 1) one after another onto the printer laid out for. A preview
+    // takes each page as a picture: the toolkit's preview lays recorded right-to-left text out anew
+    // and puts brackets and numbers out of place, while printed text stays text.
+    enum class Output { Text, Pictures };
+    void render(QPrinter* printer, const std::vector<int>& pages, Output output = Output::Text);
 
 private:
     void renderPage(QPainter& painter, int page);
