@@ -35,6 +35,10 @@ constexpr int kAppend = _O_WRONLY | _O_CREAT | _O_APPEND;
 constexpr int kReplace = _O_WRONLY | _O_CREAT | _O_TRUNC;
 constexpr int kReadWrite = _O_RDWR | _O_CREAT;
 constexpr int kRead = _O_RDONLY;
+constexpr int kNoFollow = 0;
+bool isRegular(int) {
+    return true;
+}
 #else
 int openFile(const std::filesystem::path& p, int flags) {
     return ::open(p.c_str(), flags | O_CLOEXEC, 0644);
@@ -49,16 +53,27 @@ long long readSome(int fd, char* data, size_t n) {
     return ::read(fd, data, n);
 }
 constexpr int kCreateExclusive = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
-constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND;
+// Opening a pipe without O_NONBLOCK waits for its other end: a planted pipe would hang the reader.
+constexpr int kAppend = O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK;
 constexpr int kReplace = O_WRONLY | O_CREAT | O_TRUNC;
-constexpr int kReadWrite = O_RDWR | O_CREAT;
-constexpr int kRead = O_RDONLY;
+constexpr int kReadWrite = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+constexpr int kRead = O_RDONLY | O_NONBLOCK;
+constexpr int kNoFollow = O_NOFOLLOW;
+// What was opened, not what the name showed a moment before.
+bool isRegular(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
 #endif
-#ifdef _WIN32
-constexpr int kReadRegular = _O_RDONLY;
-#else
-constexpr int kReadRegular = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
-#endif
+
+// Opens for the flags and keeps the descriptor only when it is a regular file.
+int openRegular(const std::filesystem::path& p, int flags) {
+    const int fd = openFile(p, flags);
+    if (fd < 0 || isRegular(fd)) return fd;
+    closeFile(fd);
+    errno = EINVAL;
+    return -1;
+}
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -87,7 +102,7 @@ CreateResult createNewFile(const std::filesystem::path& path, std::string_view b
 }
 
 bool appendToFile(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = openFile(path, kAppend);
+    const int fd = openRegular(path, kAppend);
     return fd >= 0 && writeAndClose(fd, bytes);
 }
 
@@ -116,48 +131,45 @@ bool replaceWholeFile(const std::filesystem::path& path, std::string_view bytes)
 }
 
 namespace {
-std::optional<std::string> readAndClose(int fd) {
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        const long long n = readSome(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            closeFile(fd);
-            return std::nullopt;
+// At most limit bytes, one more to tell a longer file; nothing for a longer file or a failed read.
+std::optional<std::string> readAndClose(int fd, size_t limit) noexcept {
+    struct Closer {
+        int fd;
+        ~Closer() { closeFile(fd); }
+    } closer{fd};
+    try {
+        std::string out;
+        for (;;) {
+            if (out.size() > limit) return std::nullopt;
+            const size_t room = limit + 1 - out.size();
+            const size_t chunk = room < 65536 ? room : 65536;
+            const size_t at = out.size();
+            out.resize(at + chunk);
+            const long long n = readSome(fd, out.data() + at, chunk);
+            if (n < 0 && errno == EINTR) {
+                out.resize(at);
+                continue;
+            }
+            if (n < 0) return std::nullopt;
+            out.resize(at + static_cast<size_t>(n));
+            if (n == 0) break;
         }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        if (out.size() > limit) return std::nullopt;
+        return out;
+    } catch (...) {
+        return std::nullopt; // out of memory: the file counts as unreadable
     }
-    closeFile(fd);
-    return out;
 }
 } // namespace
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    const int fd = openFile(path, kRead);
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, size_t limit, Links links) {
+    const int fd = openRegular(path, kRead | (links == Links::Refuse ? kNoFollow : 0));
     if (fd < 0) return std::nullopt;
-    return readAndClose(fd);
-}
-
-std::optional<std::string> readRegularFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) return std::nullopt;
-    const int fd = openFile(path, kReadRegular);
-    if (fd < 0) return std::nullopt;
-#ifndef _WIN32
-    // What was opened may have been swapped for something else since the look above.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        closeFile(fd);
-        return std::nullopt;
-    }
-#endif
-    return readAndClose(fd);
+    return readAndClose(fd, limit);
 }
 
 bool canOpenOrCreate(const std::filesystem::path& path) {
-    const int fd = openFile(path, kReadWrite);
+    const int fd = openRegular(path, kReadWrite);
     if (fd < 0) return false;
     closeFile(fd);
     return true;

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace tavorin;
 using tavorin::test::readBytes;
 using tavorin::test::ScratchDir;
@@ -62,3 +67,50 @@ TEST(Files, ReplaceWholeFileSwapsTheFileAndNeverFollowsALink) {
     for (const auto& e : fs::directory_iterator(dir.path()))
         EXPECT_NE(e.path().extension(), ".new") << e.path();
 }
+
+#ifndef _WIN32
+using tavorin::test::PipeUnblocker;
+
+// Pipes, devices, links and floods planted in place of the reader's small files: nothing hangs, nothing
+// grows without bound, nothing is written where a link points.
+TEST(Files, PlantedFilesNeitherHangNorFloodNorRedirect) {
+    ScratchDir dir;
+    const fs::path fifo = dir.path() / "PRINTER.CFG";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = dir.path() / "zero";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path big = dir.path() / "lastbook.rec";
+    {
+        std::ofstream(big, std::ios::binary) << "12";
+        fs::resize_file(big, 3ull << 30); // sparse: costs nothing on disk
+    }
+    const fs::path target = dir.path() / "outside";
+    ASSERT_EQ(createNewFile(target, "keep"), CreateResult::Created);
+    const fs::path link = dir.path() / "link";
+    fs::create_symlink(target, link);
+
+    {
+        PipeUnblocker unblock(fifo);
+        EXPECT_EQ(readWholeFile(fifo), std::nullopt);
+        EXPECT_FALSE(appendToFile(fifo, "log line\r\n"));
+        EXPECT_FALSE(canOpenOrCreate(fifo));
+    }
+    EXPECT_EQ(readWholeFile(zero, 4096), std::nullopt);
+    EXPECT_EQ(readWholeFile(big, 4096), std::nullopt);
+    // A file of exactly the limit is read; one byte more is not.
+    const fs::path four = dir.path() / "four";
+    ASSERT_EQ(createNewFile(four, "1234"), CreateResult::Created);
+    EXPECT_EQ(readWholeFile(four, 4), "1234");
+    EXPECT_EQ(readWholeFile(four, 3), std::nullopt);
+
+    // A link is followed to a regular file unless refused; writes never go through it.
+    EXPECT_EQ(readWholeFile(link), "keep");
+    EXPECT_EQ(readWholeFile(link, kWholeFileLimit, Links::Refuse), std::nullopt);
+    EXPECT_FALSE(appendToFile(link, "log line\r\n"));
+    EXPECT_EQ(readBytes(target), "keep");
+    const fs::path dangling = dir.path() / "dangling";
+    fs::create_symlink(dir.path() / "created-outside", dangling);
+    EXPECT_FALSE(canOpenOrCreate(dangling));
+    EXPECT_FALSE(fs::exists(dir.path() / "created-outside"));
+}
+#endif

@@ -1,12 +1,20 @@
 #pragma once
 // Test helpers shared by the reader's core tests: a fresh folder removed again at the end of a test.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace tavorin::test {
 
@@ -47,5 +55,38 @@ inline std::string readBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+#ifndef _WIN32
+// Opens the far end of a pipe after a while, so that a read or write that waits for it ends (and the
+// test fails) instead of hanging for good.
+class PipeUnblocker {
+public:
+    explicit PipeUnblocker(std::filesystem::path fifo) : fifo_(std::move(fifo)) {
+        thread_ = std::thread([this] {
+            std::unique_lock lk(mu_);
+            if (cv_.wait_for(lk, std::chrono::seconds(3), [this] { return done_; })) return;
+            const int fd = ::open(fifo_.c_str(), O_RDWR | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~PipeUnblocker() {
+        {
+            std::lock_guard lk(mu_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+    PipeUnblocker(const PipeUnblocker&) = delete;
+    PipeUnblocker& operator=(const PipeUnblocker&) = delete;
+
+private:
+    std::filesystem::path fifo_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+#endif
 
 } // namespace tavorin::test

@@ -18,12 +18,26 @@ namespace {
 
 constexpr size_t kSlots = 8;
 constexpr size_t kMaxLine = 254;
+// A few lines of font and colour texts: a longer settings file counts as unreadable.
+constexpr size_t kSettingsFileLimit = 64 * 1024;
 constexpr size_t kFontSlots[] = {0, 3, 6};
 
 bool isFontSlot(size_t i) {
     for (size_t f : kFontSlots)
         if (f == i) return true;
     return false;
+}
+
+// A family name or a size as the sheet may hold it: the characters that would end the declaration, the
+// rule or the sheet (";{}<>" and control characters) are left out; ordinary values stay byte for byte.
+std::string sheetValue(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || std::string_view(";{}<>").find(c) != std::string_view::npos) continue;
+        out += c;
+    }
+    return out;
 }
 
 const char* weight(bool bold) {
@@ -71,8 +85,12 @@ bool completePrinterSettings(std::vector<std::string>& printer) {
 std::string styleSheetText(const std::vector<std::string>& given) {
     std::vector<std::string> printer = given;
     completePrinterSettings(printer);
-    const FontText text = *readFontText(printer[3]);
-    const FontText note = *readFontText(printer[6]);
+    FontText text = *readFontText(printer[3]);
+    FontText note = *readFontText(printer[6]);
+    for (FontText* f : {&text, &note}) {
+        f->name = sheetValue(f->name);
+        f->size = sheetValue(f->size);
+    }
     const std::string background = code_color(std::string_view(printer[5]));
     const std::string colour = code_color(std::string_view(printer[4]));
     const std::string noteColour = code_color(std::string_view(printer[7]));
@@ -127,7 +145,7 @@ std::vector<std::string> loadPrinterSettings(const PathResolver& paths, StartupF
     std::error_code ec;
     std::vector<std::string> printer;
     if (fs::exists(fs::symlink_status(file, ec))) {
-        if (auto bytes = readWholeFile(file)) {
+        if (auto bytes = readWholeFile(file, kSettingsFileLimit)) {
             printer = readSettingsLines(*bytes);
             report.settings = StartupFilesReport::Settings::Read;
         } else {

@@ -49,7 +49,10 @@ bool MainMenu::load() {
     QString caption = ui("نيلورست");
     guard(routineName("main", "Load"), [&] {
         // Blanks, tabs and line ends around the text: a caption is one line.
-        if (const auto t = readWholeFile(app_.paths().resolve("title.txt"))) caption = toQ(*t).trimmed();
+        // One line of caption: a longer file is no caption file.
+        constexpr size_t kTitleFileLimit = 4096;
+        if (const auto t = readWholeFile(app_.paths().resolve("title.txt"), kTitleFileLimit))
+            caption = toQ(*t).trimmed();
     });
     app_.setWindowTitle(caption);
 

@@ -29,8 +29,10 @@ std::string helpPage(const PathResolver& paths, std::string_view page) {
 } // namespace
 
 std::string readLastBookFile(const std::string& path) {
-    // The file may lie in the shared temporary folder: only a file of its own kind is read there.
-    if (auto text = readRegularFile(path)) return *text;
+    // A record number; the file may lie in a folder others write to: only a file of its own kind and
+    // size is read there.
+    constexpr size_t kLastBookFileLimit = 4096;
+    if (auto text = readWholeFile(path, kLastBookFileLimit, Links::Refuse)) return *text;
     throw ReaderError(errc::FileNotFound, "File '" + path + "' does not exist.");
 }
 

@@ -119,6 +119,12 @@ TEST_F(Menu, ContinueReadingWithoutTheFileReportsTheFailure) {
     std::filesystem::create_symlink(dir.write("elsewhere", "99"), state.lastbook);
     EXPECT_EQ(run("fscommand", "menu3").failure->code(), errc::FileNotFound);
     EXPECT_TRUE(state.booklink.empty());
+    // Nor is a planted flood (3 GiB, sparse): it is no record number.
+    std::filesystem::remove(state.lastbook);
+    dir.write("lastbook.rec", "12");
+    std::filesystem::resize_file(state.lastbook, 3ull << 30);
+    EXPECT_EQ(run("fscommand", "menu3").failure->code(), errc::FileNotFound);
+    EXPECT_TRUE(state.booklink.empty());
 #endif
 
     const MenuOutcome other =

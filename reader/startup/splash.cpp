@@ -64,7 +64,9 @@ Splash::Splash(const PathResolver& paths)
     setAutoFillBackground(true);
 
     if (const auto t = paths.find("timer.txt")) {
-        const auto bytes = readWholeFile(*t);
+        // A number of milliseconds: a longer file is no timer file.
+        constexpr size_t kTimerFileLimit = 4096;
+        const auto bytes = readWholeFile(*t, kTimerFileLimit);
         interval_ = intervalFromText(bytes.value_or(""));
     }
     timer_.setSingleShot(true);
