@@ -3,7 +3,12 @@
 #include "reader/platform/error.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -144,7 +149,7 @@ std::string PathResolver::baseDirText() const {
     return withoutTrailingSeparator(p).string();
 }
 
-fs::path tempDirectory() {
+fs::path systemTempDirectory() {
     std::error_code ec;
     fs::path t = fs::temp_directory_path(ec);
     if (ec || t.empty()) {
@@ -156,5 +161,56 @@ fs::path tempDirectory() {
     }
     return withoutTrailingSeparator(t);
 }
+
+#ifdef _WIN32
+
+fs::path tempDirectory() {
+    return systemTempDirectory();
+}
+
+#else
+
+namespace {
+
+// A folder (not a link) of this user that nobody else may enter.
+bool isOwnFolder(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::optional<fs::path> ownFolderIn(const fs::path& parent, const std::string& name) {
+    const fs::path p = parent / name;
+    if (::mkdir(p.c_str(), 0700) == 0) ::chmod(p.c_str(), 0700); // whatever the umask left
+    if (isOwnFolder(p)) return p;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<fs::path> ownTempFolder(const fs::path& systemTemp, const fs::path& runtimeDir) {
+    if (!runtimeDir.empty() && runtimeDir.is_absolute() && isOwnFolder(runtimeDir))
+        if (auto f = ownFolderIn(runtimeDir, "tavorin")) return f;
+    if (auto f = ownFolderIn(systemTemp, "tavorin-" + std::to_string(::geteuid()))) return f;
+    // The name is taken by someone else: a folder of a fresh name, made by us alone.
+    std::string tmpl = (systemTemp / ("tavorin-" + std::to_string(::geteuid()) + "-XXXXXX")).string();
+    if (::mkdtemp(tmpl.data()) && isOwnFolder(tmpl)) return fs::path(tmpl);
+    return std::nullopt;
+}
+
+fs::path tempDirectory() {
+    static std::mutex mu;
+    static std::optional<fs::path> chosen;
+    std::lock_guard lk(mu);
+    // Checked at every use: a folder removed meanwhile (a cleaner of the temporary folder) is made again.
+    if (!chosen || !isOwnFolder(*chosen)) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        chosen = ownTempFolder(systemTempDirectory(), runtime ? fs::path(runtime) : fs::path());
+    }
+    // Without any folder of our own the reader's writes there fail as they would in a full folder.
+    return chosen ? withoutTrailingSeparator(*chosen) : systemTempDirectory();
+}
+
+#endif
 
 } // namespace tavorin

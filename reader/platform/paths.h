@@ -51,7 +51,22 @@ std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::pat
                                                       EntryKind kind);
 
 // The system's temporary directory (no trailing separator).
+std::filesystem::path systemTempDirectory();
+
+// The reader's temporary folder (no trailing separator): the start page, the temporary pages and the
+// last-book file that the installation folder cannot hold live here. On Linux it is a folder of the
+// user's own, so that names another user made first in the shared folder neither lock the reader out
+// nor redirect its files: "tavorin" in XDG_RUNTIME_DIR where that exists, else "tavorin-" and the
+// user's number in the system's temporary directory; a folder of that name that is not the user's, is
+// a link or is open to others is never used (a fresh folder of the user's own takes its place for the
+// run). On Windows the system's temporary directory is the user's own already.
 std::filesystem::path tempDirectory();
+
+// The folder tempDirectory() picks, below the given system temporary directory and runtime directory
+// (empty: none). Creates it (mode 0700) when missing; nothing when no folder of the user's own can be
+// had. Linux only.
+std::optional<std::filesystem::path> ownTempFolder(const std::filesystem::path& systemTemp,
+                                                   const std::filesystem::path& runtimeDir);
 
 // The separator the reader uses when it joins a folder and a file name in texts it composes.
 #ifdef _WIN32

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace tavorin;
 using tavorin::test::ScratchDir;
 namespace fs = std::filesystem;
@@ -78,11 +85,79 @@ TEST_F(Paths, BaseDirTextHasNoTrailingSeparator) {
 }
 
 TEST(TempDirectory, ExistsAndHasNoTrailingSeparator) {
-    const fs::path t = tempDirectory();
-    EXPECT_TRUE(fs::is_directory(t));
-    const std::string s = t.string();
-    ASSERT_FALSE(s.empty());
-    EXPECT_TRUE(s == "/" || s.back() != '/');
+    for (const fs::path& t : {tempDirectory(), systemTempDirectory()}) {
+        EXPECT_TRUE(fs::is_directory(t));
+        const std::string s = t.string();
+        ASSERT_FALSE(s.empty());
+        EXPECT_TRUE(s == "/" || s.back() != '/');
+    }
+    // The reader's own folder inside the shared one (or the runtime folder), closed to others.
+    struct stat st {};
+    ASSERT_EQ(::lstat(tempDirectory().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// What a second user (or anyone) left under the reader's folder name in the shared temporary folder
+// never becomes the reader's folder: the reader takes a fresh one of its own and works on.
+TEST(TempDirectory, AFolderNameTakenByOthersIsNeverUsed) {
+    const std::string name = "tavorin-" + std::to_string(::geteuid());
+    auto own = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+               (st.st_mode & 077) == 0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& planted, const fs::path& elsewhere)> plant;
+        bool rootOnly = false;
+    };
+    const Case cases[] = {
+        {"nothing there", [](const fs::path&, const fs::path&) {}},
+        {"a file", [](const fs::path& p, const fs::path&) { std::ofstream(p) << "x"; }},
+        {"a link to a folder of ours", [](const fs::path& p, const fs::path& e) { fs::create_symlink(e, p); }},
+        {"a folder open to all",
+         [](const fs::path& p, const fs::path&) {
+             fs::create_directory(p);
+             fs::permissions(p, fs::perms::all);
+         }},
+        {"another user's folder",
+         [](const fs::path& p, const fs::path&) {
+             fs::create_directory(p);
+             fs::permissions(p, fs::perms::owner_all);
+             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        if (c.rootOnly && ::geteuid() != 0) continue;
+        test::ScratchDir shared;
+        const fs::path planted = shared.path() / name;
+        const fs::path elsewhere = shared.path() / "elsewhere";
+        fs::create_directory(elsewhere);
+        fs::permissions(elsewhere, fs::perms::owner_all);
+        c.plant(planted, elsewhere);
+        const auto chosen = ownTempFolder(shared.path(), {});
+        ASSERT_TRUE(chosen) << c.what;
+        EXPECT_TRUE(own(*chosen)) << c.what;
+        EXPECT_EQ(chosen->parent_path(), shared.path()) << c.what;
+        if (std::string(c.what) == "nothing there") {
+            EXPECT_EQ(*chosen, planted);
+        } else {
+            EXPECT_NE(*chosen, planted) << c.what;
+        }
+        // The same folder again while it is there.
+        if (*chosen == planted) EXPECT_EQ(ownTempFolder(shared.path(), {}), chosen);
+    }
+
+    // A runtime folder of the user's own holds the reader's folder; one that is a link does not.
+    test::ScratchDir shared, runtime;
+    fs::permissions(runtime.path(), fs::perms::owner_all);
+    EXPECT_EQ(ownTempFolder(shared.path(), runtime.path()), runtime.path() / "tavorin");
+    const fs::path linked = shared.path() / "runtime-link";
+    fs::create_symlink(runtime.path(), linked);
+    EXPECT_EQ(ownTempFolder(shared.path(), linked), shared.path() / name);
 }
 
 #endif
