@@ -8,7 +8,6 @@
 #include <QSocketNotifier>
 #include <cstdio>
 #ifndef _WIN32
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -115,12 +114,6 @@ bool quitting() {
 #ifndef _WIN32
 namespace {
 int signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int) {
-    // Only async-signal-safe work here: the event loop does the rest.
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(signalPipe[0], &c, 1);
-}
 } // namespace
 
 void quitOnTerminationRequest() {
@@ -132,11 +125,7 @@ void quitOnTerminationRequest() {
         [[maybe_unused]] const auto n = ::read(signalPipe[1], &c, 1);
         quit_all();
     });
-    struct sigaction sa {};
-    sa.sa_handler = onTerminationSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &sa, nullptr);
+    installTerminationHandler(signalPipe[0]);
 }
 #else
 // Windows delivers the session's end to the application window as a close request.

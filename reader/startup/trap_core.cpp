@@ -5,6 +5,10 @@
 #include "reader/platform/files.h"
 
 #include <iterator>
+#ifndef _WIN32
+#include <csignal>
+#include <unistd.h>
+#endif
 
 namespace tavorin {
 
@@ -179,5 +183,28 @@ TrapReport trapCore(const TrapEvent& event, const SharedState& state, const Path
     }
     return report;
 }
+
+#ifndef _WIN32
+namespace {
+int terminationFd = -1;
+
+void onTerminationSignal(int) {
+    // Only async-signal-safe work here: the event loop does the rest.
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(terminationFd, &c, 1);
+}
+} // namespace
+
+void installTerminationHandler(int notifyFd) {
+    terminationFd = notifyFd;
+    struct sigaction sa {};
+    sa.sa_handler = onTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a call blocked when the signal comes returns, so the event loop gets to run.
+    // SA_RESETHAND: the next signal finds the default action, which ends the process.
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGTERM, &sa, nullptr);
+}
+#endif
 
 } // namespace tavorin

@@ -85,4 +85,11 @@ TrapReport trapCore(const TrapEvent& event, const SharedState& state, const Path
 // Appends one log line and its CR LF to FONT\ERROR.MSG. Never throws; false with why when it fails.
 bool appendTrapLine(const PathResolver& paths, std::string_view line, std::string* why = nullptr) noexcept;
 
+#ifndef _WIN32
+// The termination signal (what a shutdown or the session's end sends): its first arrival writes one
+// byte to notifyFd, from which the event loop then ends the reader, and interrupts the call the reader
+// may be blocked in instead of restarting it; a second arrival ends the process at once.
+void installTerminationHandler(int notifyFd);
+#endif
+
 } // namespace tavorin

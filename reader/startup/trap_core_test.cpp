@@ -5,7 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace tavorin;
 using tavorin::test::readBytes;
@@ -173,3 +184,87 @@ TEST(TrapRetry, AutomaticRetriesAreBoundedUserRetriesAreNot) {
     EXPECT_EQ(printer.decide(notReady, false, state), TrapThen::cancel);
     EXPECT_TRUE(state.addam);
 }
+
+#ifndef _WIN32
+// A log planted as a link to an outside file or as a pipe: nothing is written there and nothing waits.
+TEST(TrapLog, NeverWritesThroughALinkNorWaitsOnAPipe) {
+    ScratchDir dir;
+    PathResolver paths(dir.path());
+    fs::create_directories(dir.path() / "FONT");
+    const fs::path outside = dir.path() / "outside.txt";
+    std::ofstream(outside) << "keep";
+    fs::create_symlink(outside, dir.path() / "FONT" / "ERROR.MSG");
+    std::string why;
+    EXPECT_FALSE(appendTrapLine(paths, "line", &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(readBytes(outside), "keep");
+
+    fs::remove(dir.path() / "FONT" / "ERROR.MSG");
+    ASSERT_EQ(::mkfifo((dir.path() / "FONT" / "ERROR.MSG").c_str(), 0600), 0);
+    // A reader at the pipe's other end: an open that does not check the kind would write into it.
+    const int reader = ::open((dir.path() / "FONT" / "ERROR.MSG").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(appendTrapLine(paths, "line"));
+    char buf[16];
+    EXPECT_LE(::read(reader, buf, sizeof buf), 0);
+    ::close(reader);
+}
+
+namespace {
+// Runs body in a child process and returns its wait status; a child still running after the time
+// allowed is killed (SIGKILL) and reported so.
+int inChild(const std::function<void()>& body, std::chrono::seconds allowed = std::chrono::seconds(5)) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    const auto until = std::chrono::steady_clock::now() + allowed;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+}
+} // namespace
+
+// A reader blocked in a call when the system asks it to end is woken, not left in a restarted call;
+// a second request ends it at once.
+TEST(TerminationSignal, InterruptsABlockedCallAndTheSecondEndsTheProcess) {
+    ScratchDir dir;
+    const fs::path fifo = dir.path() / "PRINTER.CFG";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int status = inChild([&] {
+        installTerminationHandler(fds[1]);
+        // Someone sends the signal while the child waits in an open that has no other end.
+        if (::fork() == 0) {
+            ::usleep(200 * 1000);
+            ::kill(::getppid(), SIGTERM);
+            ::_exit(0);
+        }
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        char c = 0;
+        const bool told = ::read(fds[0], &c, 1) == 1 && c == 1;
+        ::_exit(fd < 0 && errno == EINTR && told ? 0 : 3);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "blocked for good (status " << status << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const int twice = inChild([&] {
+        installTerminationHandler(fds[1]);
+        ::raise(SIGTERM); // the first only asks
+        ::raise(SIGTERM); // the second ends the process
+        ::_exit(0);
+    });
+    EXPECT_TRUE(WIFSIGNALED(twice) && WTERMSIG(twice) == SIGTERM) << "status " << twice;
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+#endif
