@@ -72,7 +72,10 @@ std::u32string decodeUtf8(std::string_view s) {
             }
             c = (c << 6) | (cb & 0x3F);
         }
-        if (!ok) {
+        // Only the shortest form of a character is UTF-8: an overlong one (C0 BC for "<") would slip
+        // markup or a path separator past a check of the bytes.
+        constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (!ok || c < kSmallest[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
             out += U'\uFFFD';
             ++i;
             continue;

@@ -93,3 +93,23 @@ TEST(Cp1256, BestFitForPersianKeyboard) {
     EXPECT_FALSE(cp1256::representable("\u06CC"));
     EXPECT_TRUE(cp1256::representable("\u064A\u0643"));
 }
+
+TEST(Cp1256, OnlyShortestFormsAreCharacters) {
+    struct Case {
+        const char* utf8;
+        const char* cp1256;
+    };
+    const Case cases[] = {
+        {"\xC0\xBC", "??"},             // overlong "<"
+        {"\xE0\x80\xAF", "???"},        // overlong "/"
+        {"\xF0\x80\x80\xAF", "????"},   // overlong "/", four bytes
+        {"\xE0\x81\x9F\xE0\x80\xA0", "??????"},
+        {"\xED\xA0\x80", "???"},        // a surrogate half
+        {"\xF4\x90\x80\x80", "????"},   // past U+10FFFF
+        {"a\xC2\xA0" "b", "a\xA0" "b"}, // shortest forms stay characters
+        {"\xD9\x84", "\xE1"},
+        {"\x3C\x2F", "</"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cp1256::fromUtf8(c.utf8), c.cp1256) << c.utf8;
+}

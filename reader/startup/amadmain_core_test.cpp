@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -216,4 +217,61 @@ TEST_F(Startup, SettingsThatCannotBeReadGiveTheDefaultsAndStay) {
     EXPECT_EQ(report.settings, StartupFilesReport::Settings::Unreadable);
     EXPECT_EQ(state._printer, defaultPrinterSettings());
     EXPECT_TRUE(fs::is_directory(dir.path() / "FONT/PRINTER.CFG"));
+}
+
+// Start-up files planted as pipes, devices, floods or links: start-up goes on at once with the
+// defaults, reads nothing without bound and creates nothing where a link points.
+TEST_F(Startup, PlantedStartUpFilesNeitherHangNorFloodNorRedirect) {
+    const fs::path cfg = dir.path() / "FONT" / "PRINTER.CFG";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"pipe", [&] { ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", cfg); }},
+        {"70 KiB file", [&] { dir.write("FONT/PRINTER.CFG", std::string(70 * 1024, 'x')); }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir.path() / "FONT");
+        fs::remove_all(dir.path() / "html");
+        fs::create_directories(dir.path() / "FONT");
+        c.plant();
+        test::PipeUnblocker unblock(cfg);
+        const auto report = amadmainFiles(paths, state, today);
+        EXPECT_EQ(report.settings, StartupFilesReport::Settings::Unreadable) << c.what;
+        EXPECT_EQ(state._printer, defaultPrinterSettings()) << c.what;
+        EXPECT_EQ(readBytes(dir.path() / "html/main.css"), kDefaultCss) << c.what;
+    }
+
+    // lastbook.rec as a pipe or as a link to nowhere: the file moves to the temporary folder and
+    // nothing is created where the link points.
+    const fs::path lastbook = dir.path() / "lastbook.rec";
+    fs::remove(lastbook);
+    ASSERT_EQ(::mkfifo(lastbook.c_str(), 0600), 0);
+    {
+        test::PipeUnblocker unblock(lastbook);
+        EXPECT_TRUE(amadmainFiles(paths, state, today).lastbookInTemp);
+    }
+    fs::remove(lastbook);
+    fs::create_symlink(dir.path() / "outside.rec", lastbook);
+    EXPECT_TRUE(amadmainFiles(paths, state, today).lastbookInTemp);
+    EXPECT_EQ(state.lastbook, (tempDirectory() / "lastbook.rec").string());
+    EXPECT_FALSE(fs::exists(dir.path() / "outside.rec"));
+}
+
+// A font name from the settings file cannot add rules to the style sheet; ordinary names (Persian
+// ones, with blanks and digits) are written byte for byte.
+TEST(StyleSheet, FontNamesAndSizesCannotEndTheirDeclaration) {
+    std::vector<std::string> printer = defaultPrinterSettings();
+    printer[3] = "x;}body{background:url(http://e/)}<style>\x01,18;},N";
+    printer[6] = cp1256::fromUtf8("B Nazanin 2") + ",12,N";
+    const std::string css = styleSheetText(printer);
+    EXPECT_NE(css.find("   font-family:xbodybackground:url(http://e/)style;\r\n"), std::string::npos) << css;
+    EXPECT_NE(css.find("   font-size:18px;\r\n"), std::string::npos) << css;
+    EXPECT_NE(css.find("   font-family:" + cp1256::fromUtf8("B Nazanin 2") + ";\r\n"), std::string::npos);
+    size_t rules = 0;
+    for (char c : css)
+        rules += c == '{';
+    EXPECT_EQ(rules, 4u); // body, h2, h3, h6
 }
