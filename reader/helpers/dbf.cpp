@@ -2,6 +2,7 @@
 
 #include "reader/helpers/text.h"
 #include "reader/platform/error.h"
+#include "reader/platform/mapped_read.h"
 #include "reader/platform/paths.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A read-only map of a whole file. An empty file maps to an empty view.
+// A read-only map of a whole file. An empty file maps to an empty view. The file may shrink under the
+// map: its bytes are read through readMapped, or read as zeros past the cut.
 class MappedFile {
 public:
     MappedFile() = default;
@@ -80,29 +82,29 @@ MappedFile::~MappedFile() {
 }
 #else
 MappedFile::MappedFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe put in the table's place is refused below instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) ioFailed(path, std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ioFailed(path, std::strerror(err));
-    }
+    if (::fstat(fd, &st) != 0) ioFailed(path, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) ioFailed(path, "not a regular file");
     size_ = static_cast<size_t>(st.st_size);
-    if (size_ > 0) {
-        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-        if (p == MAP_FAILED) {
-            const int err = errno;
-            ::close(fd);
-            ioFailed(path, std::strerror(err));
-        }
-        data_ = static_cast<const char*>(p);
-    }
-    ::close(fd);
+    if (size_ == 0) return;
+    installMappedReadHandler();
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) ioFailed(path, std::strerror(errno));
+    data_ = static_cast<const char*>(p);
+    registerMappedRange(data_, size_);
 }
 
 MappedFile::~MappedFile() {
-    if (data_) ::munmap(const_cast<char*>(data_), size_);
+    if (!data_) return;
+    unregisterMappedRange(data_);
+    ::munmap(const_cast<char*>(data_), size_);
 }
 #endif
 
@@ -241,16 +243,14 @@ void Table::Impl::openMemo() {
     if (m.size() < 512)
         throw ReaderError(errc::TableCorrupt, memoPath.string() + ": shorter than a memo header (" +
                                                   std::to_string(m.size()) + " bytes)");
-    if (lower(memoPath.extension().string()) == ".fpt") {
-        memoKind = MemoKind::Fpt;
-        blockSize = be16(u + 6);
-    } else if (version == 0x8B) {
-        memoKind = MemoKind::Dbt4;
-        blockSize = le16(u + 20);
-    } else {
-        memoKind = MemoKind::Dbt3;
-        blockSize = 512;
-    }
+    const bool fpt = lower(memoPath.extension().string()) == ".fpt";
+    memoKind = fpt ? MemoKind::Fpt : version == 0x8B ? MemoKind::Dbt4 : MemoKind::Dbt3;
+    blockSize = 512;
+    if (!readMapped([&] {
+            if (memoKind == MemoKind::Fpt) blockSize = be16(u + 6);
+            if (memoKind == MemoKind::Dbt4) blockSize = le16(u + 20);
+        }))
+        throw ReaderError(errc::TableCorrupt, memoPath.string() + ": header cannot be read");
     if (blockSize == 0) throw ReaderError(errc::TableCorrupt, memoPath.string() + ": memo block size 0");
 }
 
@@ -383,6 +383,11 @@ double Table::number(uint32_t recno, int field) const {
 bool Table::logical(uint32_t recno, int field) const {
     const std::string_view r = raw(recno, field);
     return !r.empty() && (r[0] == 'T' || r[0] == 't' || r[0] == 'Y' || r[0] == 'y');
+}
+
+std::string Table::memoFault(uint32_t recno, int field) const {
+    return d_->memoPath.string() + ": memo " + d_->field(field).name + " of record " + std::to_string(recno) +
+           ": cannot be read (the file is shorter than when it was opened, or its disc is gone)";
 }
 
 std::string_view Table::memoFile() const {

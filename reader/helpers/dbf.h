@@ -1,6 +1,9 @@
 #pragma once
 // dBase tables as dBase III/IV, FoxPro 2 and Visual FoxPro write them, read through memory maps.
-// Values are views into the mapped files: they stay valid as long as the Table lives.
+// Values are views into the mapped files: they stay valid as long as the Table lives. A file may
+// shrink while it is mapped: memo(), memoSpan(), memoFile() and what they return are read under
+// readMapped (platform/mapped_read.h), so that a text past the cut is a read error of its record;
+// other reads past the cut find zeros.
 
 #include <cstdint>
 #include <filesystem>
@@ -53,6 +56,8 @@ public:
         uint64_t length = 0;
     };
     Span memoSpan(uint32_t recno, int field) const;
+    // Why the memo of a record cannot be read when reading its mapped bytes faulted.
+    std::string memoFault(uint32_t recno, int field) const;
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include "reader/helpers/dbf.h"
 #include "reader/platform/test_support.h"
 #include "reader/platform/error.h"
+#include "reader/platform/mapped_read.h"
 
 #include <gtest/gtest.h>
 
@@ -340,3 +341,27 @@ TEST(DbfReader, ReadsDBase4Memos) {
     const Table t = Table::open(dir.path() / "four.dbf");
     EXPECT_THROW(t.memo(1, 1), ReaderError);
 }
+
+#ifndef _WIN32
+// A table file cut while it is mapped: its records past the cut read as zeros instead of ending the
+// reader; memo texts past the cut are read errors under the guard.
+TEST(DbfShrinking, RecordsPastTheCutReadAsZerosAndMemosFailUnderTheGuard) {
+    test::ScratchDir dir;
+    {
+        Writer w(dir.path() / "t", kFields, Format::FoxPro2);
+        for (int i = 0; i < 400; ++i)
+            w.append({"B" + std::to_string(i), "name", "1", "T", std::string(200, 'x'), ""});
+        w.finish();
+    }
+    const Table t = Table::open(dir.path() / "t");
+    ASSERT_EQ(t.raw(400, 1).substr(0, 4), "name");
+    fs::resize_file(dir.path() / "t.dbf", 4096);
+    fs::resize_file(dir.path() / "t.fpt", 4096);
+    EXPECT_EQ(t.raw(400, 1), std::string(30, '\0'));
+    EXPECT_FALSE(t.deleted(400));
+    // Record 200 lies on a page of its own, not yet read: its memo pointer faults under the guard.
+    bool read = false;
+    EXPECT_FALSE(readMapped([&] { read = !t.memo(200, 4).empty(); }));
+    EXPECT_FALSE(read);
+}
+#endif

@@ -25,8 +25,11 @@ inline constexpr int StructuralIndexMissing = 1707;
 inline constexpr int PlatformCancel = 1907;
 // Not one the trap treats specially: a file that is not there at all (takes the trap's last row).
 inline constexpr int FileNotFound = 1;
-// A table file whose bytes contradict its own header (takes the trap's last row).
+// A table file whose bytes contradict its own header, or a record whose text cannot be read (takes the
+// trap's last row).
 inline constexpr int TableCorrupt = 2091;
+// A text longer than the reader takes into a page (takes the trap's last row).
+inline constexpr int StringTooLong = 1903;
 } // namespace errc
 
 class ReaderError : public std::runtime_error {

@@ -1,0 +1,123 @@
+#include "reader/platform/mapped_read.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#ifndef _WIN32
+#include <csignal>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace tavorin {
+
+namespace {
+thread_local detail::MappedReadGuard* currentGuard = nullptr;
+} // namespace
+
+namespace detail {
+MappedReadGuard* mappedReadGuard() noexcept {
+    return currentGuard;
+}
+void setMappedReadGuard(MappedReadGuard* guard) noexcept {
+    currentGuard = guard;
+}
+} // namespace detail
+
+#ifdef _WIN32
+
+void installMappedReadHandler() {}
+void registerMappedRange(const void*, size_t) noexcept {}
+void unregisterMappedRange(const void*) noexcept {}
+void releaseMappedPages(std::string_view) noexcept {}
+
+#else
+
+namespace {
+struct sigaction previousHandler {};
+
+// The registered ranges, read by the handler without a lock.
+struct Range {
+    std::atomic<uintptr_t> begin{0}, end{0};
+};
+constexpr size_t kRanges = 64;
+Range ranges[kRanges];
+
+uintptr_t pageSize() {
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    return page;
+}
+
+// Puts a page of zeros where the faulting page of a registered range was; false outside them.
+bool zeroFill(const void* address) {
+    const auto a = reinterpret_cast<uintptr_t>(address);
+    for (const Range& r : ranges) {
+        if (a < r.begin.load(std::memory_order_acquire) || a >= r.end.load(std::memory_order_acquire)) continue;
+        void* page = reinterpret_cast<void*>(a & ~(pageSize() - 1));
+        return ::mmap(page, pageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+    }
+    return false;
+}
+
+void onBusError(int sig, siginfo_t* info, void* context) {
+    if (detail::MappedReadGuard* guard = currentGuard) siglongjmp(guard->env, 1);
+    // The read runs again and finds zeros.
+    if (zeroFill(info->si_addr)) return;
+    // Not a read of a mapped file: as if this handler were not there.
+    if (previousHandler.sa_flags & SA_SIGINFO) {
+        if (previousHandler.sa_sigaction) previousHandler.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (previousHandler.sa_handler == SIG_DFL || previousHandler.sa_handler == SIG_IGN) {
+        // The faulting read runs again and meets the default action.
+        ::signal(SIGBUS, SIG_DFL);
+        return;
+    }
+    previousHandler.sa_handler(sig);
+}
+} // namespace
+
+void installMappedReadHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = onBusError;
+        sigemptyset(&sa.sa_mask);
+        // SA_NODEFER: the guard leaves the handler by a jump, with SIGBUS still unblocked.
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        ::sigaction(SIGBUS, &sa, &previousHandler);
+    });
+}
+
+void registerMappedRange(const void* begin, size_t size) noexcept {
+    const auto b = reinterpret_cast<uintptr_t>(begin);
+    for (Range& r : ranges) {
+        uintptr_t free = 0;
+        if (r.begin.compare_exchange_strong(free, b, std::memory_order_acq_rel)) {
+            r.end.store(b + size, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+void unregisterMappedRange(const void* begin) noexcept {
+    const auto b = reinterpret_cast<uintptr_t>(begin);
+    for (Range& r : ranges) {
+        if (r.begin.load(std::memory_order_acquire) != b) continue;
+        r.end.store(0, std::memory_order_release);
+        r.begin.store(0, std::memory_order_release);
+        return;
+    }
+}
+
+void releaseMappedPages(std::string_view mapped) noexcept {
+    const uintptr_t page = pageSize();
+    const auto begin = reinterpret_cast<uintptr_t>(mapped.data());
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = (begin + mapped.size()) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+#endif
+
+} // namespace tavorin

@@ -1,0 +1,68 @@
+#pragma once
+// Reads of memory-mapped files that may fault. A file that shrinks while it is mapped (a copy replaced,
+// a disc ejected) turns the next read past its new end into SIGBUS, which would end the reader.
+// readMapped runs a read under a guard of the calling thread: a fault inside it ends the read there and
+// readMapped returns false, so the caller can treat the record as unreadable and go on.
+//
+// The read is left where it faulted, without unwinding: it may only read memory and set plain values
+// (no allocation, no object that needs its destructor). Exceptions it throws pass through as usual.
+
+#include <cstddef>
+#include <string_view>
+#ifndef _WIN32
+#include <csetjmp>
+#endif
+
+namespace tavorin {
+
+namespace detail {
+struct MappedReadGuard {
+#ifndef _WIN32
+    sigjmp_buf env;
+#endif
+    MappedReadGuard* outer = nullptr;
+};
+MappedReadGuard* mappedReadGuard() noexcept;
+void setMappedReadGuard(MappedReadGuard* guard) noexcept;
+} // namespace detail
+
+// Installs the fault handler once for the process; whoever maps a file calls it.
+void installMappedReadHandler();
+
+// A mapped file's range, registered while it is mapped. A fault inside a registered range outside
+// any guard (a walk over the records of a table whose file was cut) reads zeros from there on, so
+// that the reader lives; a fault elsewhere goes to the handler that was there before (or ends the
+// process as without one). At most a few dozen ranges are registered at once; more go unregistered.
+void registerMappedRange(const void* begin, size_t size) noexcept;
+void unregisterMappedRange(const void* begin) noexcept;
+
+template <class Read> bool readMapped(Read&& read) {
+#ifdef _WIN32
+    // Windows refuses to shorten a mapped file; a vanished disc is not caught here.
+    read();
+    return true;
+#else
+    detail::MappedReadGuard guard;
+    guard.outer = detail::mappedReadGuard();
+    // The signal mask is not saved: the handler runs with SIGBUS unblocked, so nothing to restore.
+    if (sigsetjmp(guard.env, 0) != 0) {
+        detail::setMappedReadGuard(guard.outer);
+        return false;
+    }
+    detail::setMappedReadGuard(&guard);
+    try {
+        read();
+    } catch (...) {
+        detail::setMappedReadGuard(guard.outer);
+        throw;
+    }
+    detail::setMappedReadGuard(guard.outer);
+    return true;
+#endif
+}
+
+// Lets the pages of a mapped range that have been read go from the process's resident memory (they
+// stay in the page cache): a page builder that has copied a long text need not hold it twice.
+void releaseMappedPages(std::string_view mapped) noexcept;
+
+} // namespace tavorin
