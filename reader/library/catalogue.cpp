@@ -5,10 +5,12 @@
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/error.h"
+#include "reader/platform/mapped_read.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace tavorin {
@@ -261,6 +263,11 @@ struct Texts {
     std::string language = cp1256::fromUtf8("زبان کتاب: ");
     std::string persian = cp1256::fromUtf8("فارسي");
     std::string arabic = cp1256::fromUtf8("عربي");
+    std::string unreadable = cp1256::fromUtf8("متن اين فصل قابل خواندن نمي باشد.");
+    std::string damaged = cp1256::fromUtf8("اطلاعات اين فصل در فايل كتابخانه آسيب ديده يا در دسترس نيست.");
+    std::string tooLongBefore = cp1256::fromUtf8("حجم متن اين فصل ");
+    std::string tooLongMiddle = cp1256::fromUtf8(" مگابايت است و متني بيش از ");
+    std::string tooLongAfter = cp1256::fromUtf8(" مگابايت در صفحه نمايش داده نمي شود.");
 };
 
 const Texts& texts() {
@@ -297,19 +304,102 @@ std::string read_book(const BookTable& books, std::string_view baseDirText) {
     return out;
 }
 
-std::string chapterPageBody(const ChapterTable& chapters) {
-    std::string out;
-    out += "<font color=Green><B><center>";
-    out += alltrim(chapters.name());
-    out += "</center></b></font>";
-    out += "<BR><p align=justify>";
-    out += alltrim(chapters.dsc());
-    out += "</p>";
-    if (const std::string_view notes = alltrim(chapters.subdsc()); !notes.empty()) {
-        out += "<BR> <hr> <font color=red>";
-        out += notes;
-        out += "</font>";
+ChapterTexts readableTexts(const ChapterTable& chapters) {
+    const uint32_t recno = chapters.recno();
+    ChapterTexts t;
+    try {
+        if (!readMapped([&] {
+                t.dsc = chapters.dsc();
+                t.subdsc = chapters.subdsc();
+            }))
+            throw UnreadableChapter(errc::TableCorrupt, chapters.table().memoFault(recno, chapters.dscField()),
+                                    recno);
+    } catch (const UnreadableChapter&) {
+        throw;
+    } catch (const ReaderError& e) {
+        throw UnreadableChapter(e.code(), e.what(), recno);
     }
+    for (const std::string_view text : {t.dsc, t.subdsc})
+        if (text.size() > kMaxShownText)
+            throw UnreadableChapter(errc::StringTooLong,
+                                    "record " + std::to_string(recno) + ": a text of " +
+                                        std::to_string(text.size()) + " bytes is longer than a page takes (" +
+                                        std::to_string(kMaxShownText) + " bytes)",
+                                    recno, text.size());
+    return t;
+}
+
+void appendText(std::string& out, std::string_view text, uint32_t recno, const ChapterTable& chapters) {
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    char* to = out.data() + at;
+    if (!readMapped([&] { std::memcpy(to, text.data(), text.size()); })) {
+        out.resize(at);
+        throw UnreadableChapter(errc::TableCorrupt, chapters.table().memoFault(recno, chapters.dscField()),
+                                recno);
+    }
+}
+
+namespace {
+constexpr std::string_view kTitleOpen = "<font color=Green><B><center>";
+constexpr std::string_view kTitleClose = "</center></b></font>";
+constexpr std::string_view kTextOpen = "<BR><p align=justify>";
+constexpr std::string_view kTextClose = "</p>";
+constexpr std::string_view kNotesOpen = "<BR> <hr> <font color=red>";
+constexpr std::string_view kNotesClose = "</font>";
+
+// A text without the blanks around it, read under the fault guard.
+std::string_view trimmed(std::string_view text, uint32_t recno, const ChapterTable& chapters) {
+    std::string_view t;
+    if (!readMapped([&] { t = alltrim(text); }))
+        throw UnreadableChapter(errc::TableCorrupt, chapters.table().memoFault(recno, chapters.dscField()),
+                                recno);
+    return t;
+}
+} // namespace
+
+std::string chapterPageBody(const ChapterTable& chapters) {
+    const uint32_t recno = chapters.recno();
+    const ChapterTexts texts = readableTexts(chapters);
+    const std::string_view title = alltrim(chapters.name());
+    const std::string_view text = trimmed(texts.dsc, recno, chapters);
+    const std::string_view notes = trimmed(texts.subdsc, recno, chapters);
+    std::string out;
+    // One piece of the page's size: a long text is copied once, into its place.
+    out.reserve(kTitleOpen.size() + title.size() + kTitleClose.size() + kTextOpen.size() + text.size() +
+                kTextClose.size() + (notes.empty() ? 0 : kNotesOpen.size() + notes.size() + kNotesClose.size()));
+    out += kTitleOpen;
+    out += title;
+    out += kTitleClose;
+    out += kTextOpen;
+    appendText(out, text, recno, chapters);
+    out += kTextClose;
+    if (!notes.empty()) {
+        out += kNotesOpen;
+        appendText(out, notes, recno, chapters);
+        out += kNotesClose;
+    }
+    // The text is in the page now: its mapped pages need not stay in memory as well.
+    releaseMappedPages(texts.dsc);
+    releaseMappedPages(texts.subdsc);
+    return out;
+}
+
+std::string unreadableChapterBody(std::string_view title, const UnreadableChapter& why) {
+    std::string out;
+    out += kTitleOpen;
+    out += alltrim(title);
+    out += kTitleClose;
+    out += kTextOpen;
+    out += texts().unreadable;
+    if (why.code() == errc::StringTooLong) {
+        const uint64_t mib = (why.length() + (1u << 20) - 1) >> 20;
+        out += "<BR>" + texts().tooLongBefore + std::to_string(mib) + texts().tooLongMiddle +
+               std::to_string(kMaxShownText >> 20) + texts().tooLongAfter;
+    } else {
+        out += "<BR>" + texts().damaged;
+    }
+    out += kTextClose;
     return out;
 }
 

@@ -5,6 +5,7 @@
 // them, and the other records keep their numbers.
 
 #include "reader/helpers/dbf.h"
+#include "reader/platform/error.h"
 #include "reader/platform/paths.h"
 
 #include <cstdint>
@@ -117,7 +118,42 @@ private:
 // directory as PathResolver::baseDirText() gives it.
 std::string read_book(const BookTable& books, std::string_view baseDirText);
 
-// Body content of the library tree's chapter page for the chapter table's current record.
+// The longest chapter text, and the longest footnotes, that a page shows: 64 MiB each. A longer one is
+// still searched (the scan reads it in place) but opens the page of a chapter that cannot be read.
+inline constexpr uint64_t kMaxShownText = 64ull << 20;
+
+// A chapter whose text cannot be shown: damaged (its memo block lies outside the memo file or runs past
+// its end, or the memo file shrank or its disc went away; code TableCorrupt) or longer than
+// kMaxShownText (code StringTooLong, with the length).
+class UnreadableChapter : public ReaderError {
+public:
+    UnreadableChapter(int code, const std::string& why, uint32_t recno, uint64_t length = 0)
+        : ReaderError(code, why), recno_(recno), length_(length) {}
+    uint32_t recno() const { return recno_; }
+    uint64_t length() const { return length_; } // of a text too long to show; 0 otherwise
+
+private:
+    uint32_t recno_;
+    uint64_t length_;
+};
+
+// The current record's text and footnotes as stored: views into the memo file, found readable and
+// not too long. Throws UnreadableChapter.
+struct ChapterTexts {
+    std::string_view dsc, subdsc;
+};
+ChapterTexts readableTexts(const ChapterTable& chapters);
+
+// Appends the bytes of one of those texts, read under the fault guard. Throws UnreadableChapter (out as
+// it was) when they can no longer be read.
+void appendText(std::string& out, std::string_view text, uint32_t recno, const ChapterTable& chapters);
+
+// Body content of the library tree's chapter page for the chapter table's current record: one copy of
+// the text, in the page. Throws UnreadableChapter.
 std::string chapterPageBody(const ChapterTable& chapters);
+
+// The page of a chapter whose text cannot be read: its title, and that its text cannot be read (with
+// the text's size when it is too long to show), in the frame of the chapter page.
+std::string unreadableChapterBody(std::string_view title, const UnreadableChapter& why);
 
 } // namespace tavorin

@@ -30,10 +30,10 @@ std::string htmlHeader(const PathResolver& paths) {
 
 std::string pageText(std::string_view header, std::string_view body) {
     std::string t;
-    t.reserve(header.size() + body.size() + 16);
+    t.reserve(header.size() + body.size() + kPageEnd.size());
     t += header;
     t += body;
-    t += "\r</body></html>";
+    t += kPageEnd;
     return t;
 }
 

@@ -17,6 +17,9 @@ namespace tavorin {
 // The six header lines; the style sheet link holds the full path of html\main.css.
 std::string htmlHeader(const PathResolver& paths);
 
+// What every page ends with, after its body.
+inline constexpr std::string_view kPageEnd = "\r</body></html>";
+
 // header + body + CR + "</body></html>".
 std::string pageText(std::string_view header, std::string_view body);
 

@@ -1,7 +1,13 @@
 #include "reader/library/result_page.h"
 #include "reader/library/test_support.h"
 
+#include "reader/helpers/text.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <random>
 
 using namespace tavorin;
 using namespace tavorin::resultpage;
@@ -95,4 +101,129 @@ TEST(ResultPageBody, BytesWithHeaderTextAndFootnotes) {
     EXPECT_EQ(resultPageBody(c.books(), c.chapters(), q, 1, base),
               "<BR> <font color=Green>Lost</font></center><BR><p align=justify><font\rcolor=red>" + A +
                   hl("ab") + "</font>\r<BR>z</p>");
+}
+
+namespace {
+// The page's marking as plainly as it can be said: a copy of the text with a flag on every byte of
+// markup, words searched in the copy as the earlier steps left it. Slow, and a copy per step.
+struct Oracle {
+    std::string bytes;
+    std::vector<bool> markup;
+
+    explicit Oracle(std::string_view text) : bytes(text), markup(text.size(), false) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            size_t end = std::string::npos;
+            const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+            const bool alnum = next < 0x80 && std::isalnum(next);
+            if (text[i] == '<' && (alnum || next == '/' || next == '!' || next == '?')) {
+                const size_t close = text.find('>', i + 1);
+                if (close != std::string::npos) end = close + 1;
+            } else if (text[i] == '&') {
+                size_t j = i + 1;
+                if (j < text.size() && text[j] == '#') ++j;
+                const size_t first = j;
+                while (j < text.size() && j - first < 32 && static_cast<unsigned char>(text[j]) < 0x80 &&
+                       std::isalnum(static_cast<unsigned char>(text[j])))
+                    ++j;
+                if (j > first && j < text.size() && text[j] == ';') end = j + 1;
+            }
+            if (end == std::string::npos) continue;
+            for (size_t k = i; k < end; ++k)
+                markup[k] = true;
+            i = end - 1;
+        }
+    }
+    size_t findPlain(const std::string& needle, size_t from) const {
+        const std::string folded = sp2(bytes), n = sp2(needle);
+        for (size_t p = folded.find(n, from); p != std::string::npos; p = folded.find(n, p + 1))
+            if (std::none_of(markup.begin() + long(p), markup.begin() + long(p + n.size()), [](bool m) { return m; }))
+                return p;
+        return std::string::npos;
+    }
+    void insert(size_t pos, std::string_view what) {
+        bytes.insert(pos, what);
+        markup.insert(markup.begin() + long(pos), what.size(), true);
+    }
+    void anchor(const std::string& positioning) {
+        size_t at = 0;
+        const size_t hit = positioning.empty() ? std::string::npos : findPlain(positioning, 0);
+        if (hit != std::string::npos) {
+            at = hit;
+            for (size_t q = hit + 1; q-- > 0;)
+                if (bytes[q] == ' ' && !markup[q]) {
+                    at = q;
+                    break;
+                }
+        }
+        insert(at, A);
+    }
+    void highlight(const std::string& needle) {
+        if (needle.empty()) return;
+        std::vector<size_t> hits;
+        for (size_t p = findPlain(needle, 0); p != std::string::npos; p = findPlain(needle, p + needle.size()))
+            hits.push_back(p);
+        for (size_t k = hits.size(); k-- > 0;) {
+            insert(hits[k] + needle.size(), "</b></span>");
+            insert(hits[k], "<span style=\"background-color: yellow;\"><b>");
+        }
+    }
+    std::string broken() const {
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            out += bytes[i];
+            if (bytes[i] == '\r' && !markup[i]) out += "<BR>";
+        }
+        return out;
+    }
+};
+
+std::string oracleText(std::string_view text, const fulltext::Query& q, int option) {
+    Oracle o(text);
+    o.anchor(q.positioning);
+    if (option == 2) {
+        o.highlight(q.highlight);
+    } else {
+        for (const std::string& w : q.words)
+            o.highlight(w);
+    }
+    return std::string(alltrim(o.broken()));
+}
+} // namespace
+
+// The marking agrees byte for byte with the plain statement of it on texts dense in markup, blanks,
+// line ends, folded letters and the words of the page's own markup.
+TEST(ResultPageBody, AgreesWithThePlainMarkingOnDenseTexts) {
+    const std::vector<std::string> pieces = {"a", "b", "ab", " ", " ", "\r", "<", ">", "<b>", "</b>", "&",
+                                             ";", "&amp;", "#", "x", "\xDF", "\x98", "\xED", "\xEC", "TOP",
+                                             "span", "<a", "&#1;", "b c"};
+    const std::vector<std::string> terms = {"a", "ab", "b a", "x ab", "\xDF" "a", "b \xED", "span b", "a a"};
+    std::mt19937 rng(5);
+    std::vector<test::ChapterRow> rows;
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const int n = static_cast<int>(rng() % 30);
+        for (int k = 0; k < n; ++k)
+            text += pieces[rng() % pieces.size()];
+        rows.push_back({"B1", "c", text, ""});
+    }
+    test::ScratchDir dir;
+    test::writeCatalogue(dir.path(), {{"B1", "Book"}}, rows, test::kSearchTestWidths);
+    Catalogue c = Catalogue::open(PathResolver(dir.path()));
+    const std::string open = "<BR> <font color=Green>c</font></center><BR><p align=justify>";
+    for (uint32_t r = 1; r <= rows.size(); ++r) {
+        ASSERT_TRUE(c.chapters().go(r));
+        for (const std::string& term : terms) {
+            for (int mode : {0, 1, 2}) {
+                const fulltext::Query q = makeQuery(term, mode);
+                for (int option : {mode, 2 - mode}) {
+                    const std::string body = resultPageBody(c.books(), c.chapters(), q, option, "");
+                    const size_t at = body.find(open);
+                    ASSERT_NE(at, std::string::npos);
+                    ASSERT_EQ(body.substr(at + open.size(), body.size() - at - open.size() - 4),
+                              oracleText(rows[r - 1].dsc, q, option))
+                        << "record " << r << " term " << term << " mode " << mode << " option " << option;
+                }
+            }
+        }
+    }
 }
