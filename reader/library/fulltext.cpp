@@ -2,6 +2,8 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
+#include "reader/platform/error.h"
+#include "reader/platform/mapped_read.h"
 
 #include <algorithm>
 #include <atomic>
@@ -344,6 +346,12 @@ public:
         nextPoll_ = Clock::now() + hooks_.pollInterval;
     }
 
+    // A record whose text cannot be read: reported, and the scan goes on.
+    void skip(uint32_t recno, const std::string& why) {
+        ++summary.skipped;
+        if (hooks_.skipped) hooks_.skipped(recno, why);
+    }
+
     // False when the scan must end.
     bool result(uint32_t recno) {
         Hit& h = hit_; // reused: its strings keep their room from one result to the next
@@ -381,19 +389,47 @@ private:
     Hit hit_;
 };
 
+// Whether record i's text meets the condition; a text that cannot be read is neither, and why is said.
+enum class Outcome { Miss, Hit, Unreadable };
+Outcome examine(const ScanSource& src, TextReader& reader, const Matcher& m, size_t i, std::string& why) {
+    bool hit = false;
+    try {
+        if (readMapped([&] { hit = m.matches(reader.text(i)); })) return hit ? Outcome::Hit : Outcome::Miss;
+        why = src.table().memoFault(src.recno(i), src.field());
+    } catch (const ReaderError& e) {
+        why = e.what();
+    }
+    return Outcome::Unreadable;
+}
+
 ScanSummary scanSequential(const ScanSource& src, const Matcher& m, Delivery& out) {
     TextReader reader(src);
+    std::string why;
     for (size_t i = 0; i < src.size(); ++i) {
         if ((i & 15) == 0 && !out.idle()) return out.summary;
-        if (m.matches(reader.text(i)) && !out.result(src.recno(i))) return out.summary;
+        switch (examine(src, reader, m, i, why)) {
+        case Outcome::Miss:
+            break;
+        case Outcome::Hit:
+            if (!out.result(src.recno(i))) return out.summary;
+            break;
+        case Outcome::Unreadable:
+            out.skip(src.recno(i), why);
+            break;
+        }
     }
     return out.summary;
 }
 
 ScanSummary scanParallel(const ScanSource& src, const Matcher& m, const std::vector<Chunk>& chunks,
                          Delivery& out, unsigned threads) {
+    struct Skip {
+        uint32_t recno;
+        std::string why;
+    };
     struct Piece {
         std::vector<uint32_t> hits;
+        std::vector<Skip> skips;
         std::exception_ptr error;
         bool done = false;
     };
@@ -407,15 +443,21 @@ ScanSummary scanParallel(const ScanSource& src, const Matcher& m, const std::vec
         TextReader reader(src);
         for (size_t c = next++; c < chunks.size() && !stop; c = next++) {
             std::vector<uint32_t> hits;
+            std::vector<Skip> skips;
             std::exception_ptr error;
             try {
-                for (size_t i = chunks[c].begin; i < chunks[c].end && !stop; ++i)
-                    if (m.matches(reader.text(i))) hits.push_back(src.recno(i));
+                std::string why;
+                for (size_t i = chunks[c].begin; i < chunks[c].end && !stop; ++i) {
+                    const Outcome o = examine(src, reader, m, i, why);
+                    if (o == Outcome::Hit) hits.push_back(src.recno(i));
+                    if (o == Outcome::Unreadable) skips.push_back({src.recno(i), why});
+                }
             } catch (...) {
                 error = std::current_exception();
             }
             std::lock_guard lk(mu);
             pieces[c].hits = std::move(hits);
+            pieces[c].skips = std::move(skips);
             pieces[c].error = error;
             pieces[c].done = true;
             cv.notify_all();
@@ -446,8 +488,17 @@ ScanSummary scanParallel(const ScanSource& src, const Matcher& m, const std::vec
         }
         if (!out.idle()) return out.summary;
         if (pieces[c].error) std::rethrow_exception(pieces[c].error);
-        for (uint32_t r : pieces[c].hits)
-            if (!out.result(r)) return out.summary;
+        // Results and skipped records in their record order, as the one-thread scan delivers them.
+        const std::vector<uint32_t>& hits = pieces[c].hits;
+        const std::vector<Skip>& skips = pieces[c].skips;
+        for (size_t h = 0, k = 0; h < hits.size() || k < skips.size();) {
+            if (k < skips.size() && (h == hits.size() || skips[k].recno < hits[h])) {
+                out.skip(skips[k].recno, skips[k].why);
+                ++k;
+            } else if (!out.result(hits[h++])) {
+                return out.summary;
+            }
+        }
     }
     return out.summary;
 }
@@ -462,7 +513,11 @@ ScanSummary scan(ChapterTable& chapters, const Query& query, const ScanHooks& ho
     Delivery out(chapters, hooks);
     if (query.term.empty()) return out.summary;
     const ScanSource src(chapters);
-    const Matcher m(query, ByteFrequency::sample(chapters.table().memoFile()));
+    // A memo file that cannot be read where it is sampled gives the flat table; its records tell.
+    ByteFrequency freq;
+    const std::string_view memoFile = chapters.table().memoFile();
+    readMapped([&] { freq = ByteFrequency::sample(memoFile); });
+    const Matcher m(query, freq);
     const std::vector<Chunk> chunks = chunksOf(src.size(), std::max<size_t>(1, options.chunkRecords));
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(chunks.size()));

@@ -97,6 +97,9 @@ struct Hit {
 struct ScanHooks {
     // Each chapter found, in physical record order.
     std::function<void(const Hit&)> found;
+    // Each chapter whose text cannot be read (a damaged memo block, or a memo file that shrank or whose
+    // disc went away), in its place in the order, with why: the scan passes over it and goes on.
+    std::function<void(uint32_t recno, const std::string& why)> skipped;
     // The cancel flag: tested after every result and polled while the scan finds nothing, so that a
     // key press reaches it (the window processes its events here). True ends the scan.
     std::function<bool()> cancelled;
@@ -114,6 +117,7 @@ struct ScanOptions {
 struct ScanSummary {
     int count = 0;
     bool cancelled = false;
+    int skipped = 0; // chapters whose text could not be read
 };
 
 // Scans the live chapter records in physical order for texts meeting the query's condition. The

@@ -237,40 +237,73 @@ TEST(FulltextScanLarge, ParallelDeliversWhatTheSequentialScanDoes) {
     }
 }
 
-TEST_F(FulltextScan, ABrokenTextFailsAfterTheResultsBeforeIt) {
+// One damaged chapter costs that chapter only: the scan passes over it, says which and why in its place
+// in the order, and finds every intact chapter after it.
+TEST_F(FulltextScan, ADamagedTextIsSkippedAndTheScanGoesOn) {
     // Record 5's memo block number is made to point far past the end of the memo file.
-    const std::filesystem::path dbfPath = dir.path() / "data" / "LibList.dbf";
-    long at = 0;
-    std::string huge;
-    {
-        const dbf::Table t = dbf::Table::open(dbfPath);
-        const dbf::Field& f = t.fields()[static_cast<size_t>(t.fieldIndex("DSC"))];
-        const std::string_view r4 = t.raw(4, 0), r5 = t.raw(5, 0);
-        const long recordLength = static_cast<long>(r5.data() - r4.data());
-        std::ifstream in(dbfPath, std::ios::binary);
-        unsigned char head[12] = {};
-        in.read(reinterpret_cast<char*>(head), sizeof head);
-        const long headerLength = head[8] | head[9] << 8;
-        at = headerLength + 4 * recordLength + static_cast<long>(f.offset);
-        huge =
-            f.length == 4 ? std::string("\xFF\xFF\xFF\x7F", 4) : std::string(f.length - 9, ' ') + "999999999";
-    }
-    {
-        std::fstream out(dbfPath, std::ios::binary | std::ios::in | std::ios::out);
-        out.seekp(at);
-        out.write(huge.data(), static_cast<std::streamsize>(huge.size()));
-    }
+    test::damageMemo(dir.path() / "data" / "LibList.dbf", 5);
 
     for (unsigned threads : {1u, 3u}) {
         ScanOptions opt;
         opt.threads = threads;
         opt.chunkRecords = 1;
         Catalogue c = Catalogue::open(PathResolver(dir.path()));
-        std::vector<uint32_t> seen;
+        std::vector<std::string> seen;
         ScanHooks hooks;
-        hooks.found = [&](const Hit& h) { seen.push_back(h.recno); };
-        EXPECT_THROW(scan(c.chapters(), makeQuery("ab", 1), hooks, opt), ReaderError) << threads;
-        EXPECT_EQ(seen, (std::vector<uint32_t>{1, 3})) << threads;
+        hooks.found = [&](const Hit& h) { seen.push_back(std::to_string(h.recno) + ":" + std::to_string(h.count)); };
+        hooks.skipped = [&](uint32_t r, const std::string& why) {
+            seen.push_back("skip " + std::to_string(r));
+            EXPECT_NE(why.find("record 5"), std::string::npos) << why;
+        };
+        const ScanSummary s = scan(c.chapters(), makeQuery("ab", 1), hooks, opt);
+        EXPECT_EQ(seen, (std::vector<std::string>{"1:1", "3:2", "skip 5", "7:3"})) << threads;
+        EXPECT_EQ(s.count, 3);
+        EXPECT_EQ(s.skipped, 1);
         EXPECT_EQ(c.chapters().recno(), c.chapters().recordCount() + 1);
     }
 }
+
+#ifndef _WIN32
+// The memo file cut short while a search runs (a copy replaced, a disc ejected): the chapters whose
+// text lay past the new end are skipped as damaged ones, and the reader lives.
+TEST(FulltextScanTruncated, ChaptersPastTheNewEndAreSkipped) {
+    std::vector<test::ChapterRow> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({"B1", "c" + std::to_string(i + 1), "x ab " + std::string(3000, 'y'), ""});
+    // One thread: cut while the scan runs, at its first result. Four: cut after the tables were
+    // opened, before the scan (the threads would otherwise have read ahead of the cut).
+    for (unsigned threads : {1u, 4u}) {
+        test::ScratchDir dir;
+        test::writeCatalogue(dir.path(), {{"B1", "Book"}}, rows, test::kSearchTestWidths);
+        const std::filesystem::path fpt = dir.path() / "data" / "LibList.fpt";
+        auto cut = [&] { std::filesystem::resize_file(fpt, 512 + 8 * 4096); };
+        Catalogue c = Catalogue::open(PathResolver(dir.path()));
+        if (threads > 1) cut();
+        ScanHooks hooks;
+        std::vector<uint32_t> found, skipped;
+        hooks.found = [&](const Hit& h) {
+            found.push_back(h.recno);
+            if (found.size() == 1 && threads == 1) cut();
+        };
+        hooks.skipped = [&](uint32_t r, const std::string& why) {
+            skipped.push_back(r);
+            EXPECT_NE(why.find("cannot be read"), std::string::npos) << why;
+        };
+        ScanOptions opt;
+        opt.threads = threads;
+        opt.chunkRecords = 1;
+        const ScanSummary s = scan(c.chapters(), makeQuery("ab", 1), hooks, opt);
+        EXPECT_GE(found.size(), 1u);
+        EXPECT_GT(s.skipped, 40) << threads;
+        // The record cut in its last page reads as zeros there, which is no hit: at most one is neither.
+        EXPECT_GE(found.size() + skipped.size() + 1, rows.size()) << threads;
+        ASSERT_FALSE(skipped.empty());
+        EXPECT_LT(found.back(), skipped.front()) << threads;
+        EXPECT_EQ(skipped.back(), rows.size());
+
+        // A chapter page of such a record: the chapter cannot be read, the reader goes on.
+        ASSERT_TRUE(c.chapters().go(skipped.back()));
+        EXPECT_THROW(chapterPageBody(c.chapters()), UnreadableChapter);
+    }
+}
+#endif

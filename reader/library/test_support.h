@@ -8,6 +8,7 @@
 #include "reader/platform/test_support.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,29 @@ inline void writeCatalogue(const std::filesystem::path& base, const std::vector<
     std::filesystem::create_directories((base / files.list).parent_path());
     writeTable(base / files.main, schema::libMainFields(widths), main);
     writeTable(base / files.list, schema::libListFields(widths), list);
+}
+
+// Damages the memo pointer of a record of a table written by writeCatalogue: its text block is made to
+// point far past the end of the memo file, as a scratched disc or a cut copy leaves it.
+inline void damageMemo(const std::filesystem::path& dbfPath, uint32_t recno, std::string_view field = "DSC") {
+    long at = 0;
+    std::string huge;
+    {
+        const dbf::Table t = dbf::Table::open(dbfPath);
+        const dbf::Field& f = t.fields()[static_cast<size_t>(t.fieldIndex(field))];
+        const std::string_view r1 = t.raw(1, 0), r2 = t.raw(2, 0);
+        const long recordLength = static_cast<long>(r2.data() - r1.data());
+        std::ifstream in(dbfPath, std::ios::binary);
+        unsigned char head[12] = {};
+        in.read(reinterpret_cast<char*>(head), sizeof head);
+        const long headerLength = head[8] | head[9] << 8;
+        at = headerLength + static_cast<long>(recno - 1) * recordLength + static_cast<long>(f.offset);
+        huge =
+            f.length == 4 ? std::string("\xFF\xFF\xFF\x7F", 4) : std::string(f.length - 9, ' ') + "999999999";
+    }
+    std::fstream out(dbfPath, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(at);
+    out.write(huge.data(), static_cast<std::streamsize>(huge.size()));
 }
 
 } // namespace tavorin::test
