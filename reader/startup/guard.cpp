@@ -64,6 +64,13 @@ CaughtError classify(std::exception_ptr error) {
     }
 }
 
+void report(const ReaderError& error, std::string_view routine, std::source_location where) {
+    if (!handler) return;
+    RetryPolicy retries;
+    if (detail::callTrap({error.code(), error.what()}, routine, int(where.line()), retries) == TrapNext::End)
+        detail::end(1);
+}
+
 namespace detail {
 
 TrapNext callTrap(const CaughtError& error, std::string_view routine, int line, RetryPolicy& retries) {

@@ -58,6 +58,11 @@ TrapNext callTrap(const CaughtError& error, std::string_view routine, int line, 
 void end(int status);
 } // namespace detail
 
+// Hands a failure that was dealt with on the spot (a damaged record passed over) to the trap, which
+// logs it and answers it by its code as for any failure; only its "retry" does not apply.
+void report(const ReaderError& error, std::string_view routine,
+            std::source_location where = std::source_location::current());
+
 template <class Step>
 bool guard(std::string_view routine, Step&& step,
            std::source_location where = std::source_location::current()) {

@@ -77,6 +77,19 @@ TEST_F(GuardTest, GoesOnAfterTheTrapWithRoutineAndLine) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST_F(GuardTest, ReportHandsAFailureDealtWithToTheTrapOnce) {
+    answer = TrapNext::Retry; // no step to run again: reported once all the same
+    const int line = __LINE__ + 1;
+    report(ReaderError(2091, "record 144: damaged"), "SEARCHMAIN");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].code, 2091);
+    EXPECT_EQ(calls[0].routine, "SEARCHMAIN");
+    EXPECT_EQ(calls[0].line, line);
+    answer = TrapNext::End;
+    report(ReaderError(43, "memory"), "X");
+    EXPECT_EQ(ended, (std::vector<int>{1}));
+}
+
 TEST_F(GuardTest, RetryRunsTheStepAgainUntilItSucceeds) {
     answer = TrapNext::Retry;
     int runs = 0;
