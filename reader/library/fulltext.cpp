@@ -247,6 +247,16 @@ std::string progressText(int count) {
     return std::to_string(count) + label;
 }
 
+std::string unreadInScanText(int count, uint32_t firstRecno, std::string_view firstTitle) {
+    static const std::string before = cp1256::fromUtf8("متن "),
+                             after = cp1256::fromUtf8(" فصل قابل خواندن نبود و در جستجو بررسي نشد"),
+                             first = cp1256::fromUtf8("اولين آنها: ركورد "),
+                             titled = cp1256::fromUtf8(" با عنوان «"), close = cp1256::fromUtf8("»");
+    std::string out = before + std::to_string(count) + after + "\r" + first + std::to_string(firstRecno);
+    if (!firstTitle.empty()) out += titled + std::string(firstTitle) + close;
+    return out;
+}
+
 // ---- scan ----
 
 namespace {

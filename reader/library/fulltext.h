@@ -85,6 +85,9 @@ private:
 int progressPercent(uint32_t recno, uint32_t recordCount);
 // The progress window's line at a result: the count and " :تعداد جواب ".
 std::string progressText(int count);
+// The message after a scan that passed over chapters it could not read: how many, and the first of
+// them by record number and title (cp1256, two lines).
+std::string unreadInScanText(int count, uint32_t firstRecno, std::string_view firstTitle);
 
 struct Hit {
     uint32_t recno = 0;

@@ -277,6 +277,8 @@ void MainLib::putBody(std::string_view body) {
 
 void MainLib::showResult(const ShowResult& r) {
     if (r.kind != ShowResult::Kind::Nothing) putBody(r.body);
+    // The page says the chapter cannot be read; the log says why.
+    if (r.unreadable) report(*r.unreadable, routineName("TreeView", "NodeClick"));
 }
 
 void MainLib::status(const QString& text) {

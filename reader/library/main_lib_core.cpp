@@ -227,7 +227,12 @@ ShowResult LibraryPage::show(const std::string& text) {
     if (hasTwoLines(text)) return {ShowResult::Kind::Header, text};
     ChapterTable& chapters = catalogue_.chapters();
     if (!chapters.go(recordNumber(text))) return {};
-    return {ShowResult::Kind::Chapter, chapterPageBody(chapters)};
+    try {
+        return {ShowResult::Kind::Chapter, chapterPageBody(chapters)};
+    } catch (const UnreadableChapter& e) {
+        // One damaged chapter must not leave the previous page standing, nor stop a build or a search.
+        return {ShowResult::Kind::Chapter, unreadableChapterBody(chapters.name(), e), e};
+    }
 }
 
 ShowResult LibraryPage::changeCategory(std::string_view entry, const LoopHooks& hooks) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,8 @@ private:
 struct ShowResult {
     enum class Kind { Nothing, Header, Chapter } kind = Kind::Nothing;
     std::string body; // the page body: a header fragment or a chapter page
+    // A chapter whose text cannot be read: body is the page that says so; the window logs why.
+    std::optional<UnreadableChapter> unreadable;
 };
 
 // What the long loops (tree build, title search) tell the window. Every member may be empty.

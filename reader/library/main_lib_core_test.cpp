@@ -1,5 +1,6 @@
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
+#include "reader/library/fulltext.h"
 #include "reader/library/main_lib_core.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/test_support.h"
@@ -319,4 +320,54 @@ TEST(NodeKeys, ChapterAndResultKeysPadTheRecordNumberWithZeros) {
     EXPECT_EQ(chapterKey("B1  ", 1), "B100_0000000001_"); // every blank turns to 0, the padding too
     EXPECT_EQ(resultKey(37), "000037_");
     EXPECT_EQ(resultKey(1234567), "234567_"); // wider than six digits: the last six
+}
+
+// One damaged chapter (its memo block points past the end of the memo file) and one too long to show
+// cost those chapters only: the tree lists them, opening one shows the page that says it cannot be read
+// (with its title, and the size of the long one), continue-reading to one builds the tree as usual,
+// and the title search goes on past them.
+TEST_F(BookTreeTest, AChapterThatCannotBeReadShowsItsPageAndHidesNothing) {
+    test::damageMemo(dir.path() / "data" / "LibList.dbf", 4); // P1's "p1 two"
+    test::setMemoLength(dir.path(), 2, (64ull << 20) + 1);     // P1's "p1 one"
+    cat = Catalogue::open(paths);
+
+    state.booklink = "###4";
+    ShowResult r = page().menu1();
+    EXPECT_EQ(page().tree().count(), 7); // five books, P1's two chapters
+    EXPECT_EQ(selectedNode().key, "P1000000_0000000004_");
+    EXPECT_EQ(r.kind, ShowResult::Kind::Chapter);
+    ASSERT_TRUE(r.unreadable);
+    EXPECT_EQ(r.unreadable->recno(), 4u);
+    EXPECT_EQ(r.unreadable->code(), errc::TableCorrupt);
+    EXPECT_EQ(r.body, "<font color=Green><B><center>" + fa("p1 two \xda\xa9") + "</center></b></font>" +
+                          "<BR><p align=justify>" + fa("متن اين فصل قابل خواندن نمي باشد.") + "<BR>" +
+                          fa("اطلاعات اين فصل در فايل كتابخانه آسيب ديده يا در دسترس نيست.") + "</p>");
+
+    r = page().nodeClick(page().tree().findKey("P1000000_0000000002_"));
+    ASSERT_TRUE(r.unreadable);
+    EXPECT_EQ(r.unreadable->code(), errc::StringTooLong);
+    EXPECT_NE(r.body.find(fa("حجم متن اين فصل 65 مگابايت است و متني بيش از 64 مگابايت در صفحه نمايش داده نمي شود.")),
+              std::string::npos);
+    EXPECT_NE(r.body.find("p1 one"), std::string::npos);
+    EXPECT_EQ(page().currentChapterRecord(), 2u); // the chapter stands as opened
+
+    // The title search passes both on its way: each opens as a click does, the next step goes on.
+    std::string start;
+    std::vector<std::string> keys;
+    for (ShowResult s = page().search("p1", start); s.kind != ShowResult::Kind::Nothing; s = page().search("p1", start))
+        keys.push_back(selectedNode().key + (s.unreadable ? " unreadable" : ""));
+    EXPECT_EQ(keys, (std::vector<std::string>{"P1000000_0000000002_ unreadable", "P1000000_0000000004_ unreadable"}));
+    // The long one is still searched, in place.
+    std::vector<uint32_t> found;
+    fulltext::ScanHooks hooks;
+    hooks.found = [&](const fulltext::Hit& h) { found.push_back(h.recno); };
+    const fulltext::ScanSummary sum = fulltext::scan(cat.chapters(), fulltext::makeQuery("text p1", 2), hooks);
+    EXPECT_EQ(found, (std::vector<uint32_t>{2}));
+    EXPECT_EQ(sum.skipped, 1);
+
+    // The intact chapters open as before.
+    r = page().nodeClick(page().tree().findKey("P2      _"));
+    r = page().nodeClick(page().tree().findKey("P2000000_0000000003_"));
+    EXPECT_FALSE(r.unreadable);
+    EXPECT_NE(r.body.find("text p2 one"), std::string::npos);
 }

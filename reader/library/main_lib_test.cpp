@@ -86,7 +86,8 @@ class MainLibTest : public QObject {
     }
     std::vector<fs::path> tempPages() {
         std::vector<fs::path> out;
-        for (const auto& e : fs::directory_iterator(temp))
+        // The reader's own folder inside the temporary folder the test chose.
+        for (const auto& e : fs::directory_iterator(tempDirectory()))
             if (e.path().extension() == ".htm") out.push_back(e.path());
         return out;
     }

@@ -39,6 +39,13 @@ constexpr int kKeyRole = Qt::UserRole;
 constexpr int kTagRole = Qt::UserRole + 1;
 constexpr int kEventsEveryMs = 20; // how often the scan lets key presses and painting through
 
+// The chapters a scan could not read: how many, and the first.
+struct UnreadInScan {
+    uint32_t first = 0;
+    int count = 0;
+    bool empty() const { return count == 0; }
+};
+
 // The address of a page file with the fragment: "file:///" and the path (one slash on systems whose
 // paths begin with one).
 QUrl pageAddress(const std::string& path) {
@@ -177,6 +184,7 @@ void SearchPage::searchmain() {
     progress->open();
     fulltext::ScanSummary summary;
     std::exception_ptr failure;
+    UnreadInScan skipped;
     {
         // Escape runs run_esc from here until the scan has ended; key presses reach it because the
         // scan lets events through regularly.
@@ -197,6 +205,11 @@ void SearchPage::searchmain() {
         hooks.found = [&](const fulltext::Hit& hit) {
             if (progress) progress->update(hit.percent, toQ(hit.text));
             addResult(hit);
+        };
+        hooks.skipped = [&](uint32_t recno, const std::string& why) {
+            if (skipped.empty()) skipped = UnreadInScan{recno};
+            ++skipped.count;
+            report(ReaderError(errc::TableCorrupt, why), "SEARCHMAIN");
         };
         hooks.cancelled = [&] {
             if (sinceEvents.elapsed() >= kEventsEveryMs) {
@@ -220,6 +233,12 @@ void SearchPage::searchmain() {
 
     if (progress) progress->complete(summary.cancelled || !ran ? ui("انصراف") : ui("اتمام"));
     Contor_->setText(QString::number(summary.count));
+    if (!skipped.empty()) {
+        ChapterTable& chapters = host_.catalogue().chapters();
+        const std::string title = chapters.go(skipped.first) ? std::string(alltrim(chapters.name())) : "";
+        chapters.goEnd(); // where the scan leaves the table
+        msgbox(toQ(fulltext::unreadInScanText(skipped.count, skipped.first, title)), 48, ui("جستجو"));
+    }
     if (summary.count == 0) {
         msgbox(ui("هيچ موردي يافت نشد"), 16, ui("جستجو"));
         host_.putContent(QString());
@@ -233,9 +252,16 @@ void SearchPage::nodeClick(QTreeWidgetItem* node) {
     Catalogue& cat = host_.catalogue();
     if (!cat.chapters().go(tag.toUInt())) return;
     SharedState& st = host_.state();
-    const std::string body = resultpage::resultPageBody(cat.books(), cat.chapters(), query_, optionValue(),
-                                                        host_.paths().baseDirText());
-    writeTempPage(st.TempFileHtml2, pageText(st.html_header, body), tempDirectory());
+    std::string page;
+    try {
+        page = resultpage::resultPageText(st.html_header, cat.books(), cat.chapters(), query_, optionValue(),
+                                          host_.paths().baseDirText());
+    } catch (const UnreadableChapter& e) {
+        // The page says the chapter cannot be read (not the previous page); the log says why.
+        page = pageText(st.html_header, unreadableChapterBody(cat.chapters().name(), e));
+        report(e, routineName("TreeView", "NodeClick"));
+    }
+    writeTempPage(st.TempFileHtml2, page, tempDirectory());
     if (WebBrowser* view = host_.webBrowser()) {
         view->setUrl(pageAddress(st.TempFileHtml2));
         view->show();

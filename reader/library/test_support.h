@@ -94,4 +94,23 @@ inline void damageMemo(const std::filesystem::path& dbfPath, uint32_t recno, std
     out.write(huge.data(), static_cast<std::streamsize>(huge.size()));
 }
 
+// Makes a record's text (in a FoxPro memo file written by writeCatalogue) claim length bytes, the
+// memo file growing (sparse) to hold them: the text read is the old text followed by zeros.
+inline void setMemoLength(const std::filesystem::path& base, uint32_t recno, uint64_t length) {
+    const std::filesystem::path dbfPath = base / "data" / "LibList.dbf", fpt = base / "data" / "LibList.fpt";
+    uint64_t offset = 0;
+    {
+        const dbf::Table t = dbf::Table::open(dbfPath);
+        offset = t.memoSpan(recno, t.fieldIndex("DSC")).offset;
+    }
+    const unsigned char be[4] = {static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+                                 static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
+    {
+        std::fstream out(fpt, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(offset - 4));
+        out.write(reinterpret_cast<const char*>(be), 4);
+    }
+    if (std::filesystem::file_size(fpt) < offset + length) std::filesystem::resize_file(fpt, offset + length);
+}
+
 } // namespace tavorin::test
