@@ -22,6 +22,7 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kNotFound = 1;
 constexpr int kUsage = 2;
+constexpr int kUnreadable = 3; // chapters whose text could not be read were passed over
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -39,12 +40,15 @@ public:
     }
     // A command-line argument as cp1256 bytes.
     std::string text(const std::string& arg) const { return raw_ ? arg : cp1256::fromUtf8(arg); }
-    // Writes cp1256 bytes.
+    // Writes cp1256 bytes; converted a slice at a time, so that a long page is not held twice more.
     void print(std::string_view bytes) const {
-        if (raw_)
+        if (raw_) {
             std::cout << bytes;
-        else
-            std::cout << cp1256::toUtf8(bytes);
+            return;
+        }
+        constexpr size_t kSlice = 64 * 1024;
+        for (size_t at = 0; at < bytes.size(); at += kSlice)
+            std::cout << cp1256::toUtf8(bytes.substr(at, kSlice));
     }
     void line(std::initializer_list<std::string_view> columns) const {
         bool first = true;
@@ -98,29 +102,46 @@ int header(CliContext& cx, const std::vector<std::string>& args) {
     return kOk;
 }
 
+// A chapter page, or the page the reader shows for a chapter whose text cannot be read (and why, on
+// stderr).
+template <class Page> int printPage(CliContext& cx, const ChapterTable& c, Page&& body) {
+    try {
+        cx.print(body());
+        return kOk;
+    } catch (const UnreadableChapter& e) {
+        cx.print(unreadableChapterBody(c.name(), e));
+        std::cerr << "tavorin-cli: " << e.what() << '\n';
+        return kUnreadable;
+    }
+}
+
 int page(CliContext& cx, const std::vector<std::string>& args) {
     ChapterTable& c = cx.catalogue().chapters();
     if (!c.go(recordNumber(args[0]))) return cx.notFound("no chapter record " + args[0]);
-    cx.print(chapterPageBody(c));
-    return kOk;
+    return printPage(cx, c, [&] { return chapterPageBody(c); });
 }
 
 int search(CliContext& cx, const std::vector<std::string>& args) {
     const fulltext::Query q = fulltext::makeQuery(cx.text(args[0]), cx.mode);
     fulltext::ScanHooks hooks;
     hooks.found = [&](const fulltext::Hit& h) { cx.line({std::to_string(h.recno), h.title}); };
+    hooks.skipped = [&](uint32_t recno, const std::string& why) {
+        std::cout.flush(); // the lines keep their order where both streams go to one place
+        std::cerr << "tavorin-cli: record " << recno << " skipped: " << why << '\n';
+    };
     fulltext::ScanOptions opt;
     opt.threads = 0;
-    fulltext::scan(cx.catalogue().chapters(), q, hooks, opt);
-    return kOk;
+    const fulltext::ScanSummary sum = fulltext::scan(cx.catalogue().chapters(), q, hooks, opt);
+    return sum.skipped ? kUnreadable : kOk;
 }
 
 int resultPage(CliContext& cx, const std::vector<std::string>& args) {
     Catalogue& c = cx.catalogue();
     if (!c.chapters().go(recordNumber(args[0]))) return cx.notFound("no chapter record " + args[0]);
     const fulltext::Query q = fulltext::makeQuery(cx.text(args[1]), cx.mode);
-    cx.print(resultpage::resultPageBody(c.books(), c.chapters(), q, cx.mode, cx.paths().baseDirText()));
-    return kOk;
+    return printPage(cx, c.chapters(), [&] {
+        return resultpage::resultPageBody(c.books(), c.chapters(), q, cx.mode, cx.paths().baseDirText());
+    });
 }
 
 struct Command {
@@ -161,6 +182,9 @@ void usage(std::ostream& os) {
           "  --raw      texts as cp1256 bytes instead of UTF-8\n";
     for (const Command& c : kCommands)
         os << "  " << c.name << (*c.arguments ? " " : "") << c.arguments << "  " << c.what << '\n';
+    os << "exit status: 0 done; 1 no such book or chapter; 2 wrong usage or tables that cannot be opened;\n"
+          "  3 chapters whose text cannot be read: search lists the others and names each one passed over\n"
+          "  on stderr, page and result-page print the page the reader shows for such a chapter\n";
 }
 
 int run(int argc, char** argv) {

@@ -56,5 +56,41 @@ check bad-recno "page 2x" 2
 if [ $? != 2 ] || [ "$(wc -l <"$out/missing.err")" != 1 ]; then
     echo "FAIL missing tables: expected exit 2 and one line"; cat "$out/missing.err"; fail=1
 fi
+# One damaged chapter (record 2: its memo block points past the end of the memo file): the search
+# lists the others and names it on stderr, exit 3; its page is the one saying it cannot be read.
+damaged="$out/damaged"
+cp -r "$lib" "$damaged"
+python3 - "$damaged/data/LibList.dbf" <<'PY'
+import sys
+path = sys.argv[1]
+with open(path, "r+b") as f:
+    d = f.read()
+    header, length = int.from_bytes(d[8:10], "little"), int.from_bytes(d[10:12], "little")
+    at, pos = 32, 1
+    while d[at] != 0x0D:
+        if d[at:at + 11].rstrip(b"\0") == b"DSC":
+            width = d[at + 16]
+            break
+        pos += d[at + 16]
+        at += 32
+    f.seek(header + length + pos)
+    f.write(b"999999999".rjust(width))
+PY
+"$cli" --dir "$damaged" search --mode 1 "متن" >"$out/dmg" 2>"$out/dmg.err"
+rc=$?
+if [ "$rc" != 3 ] || [ "$(cut -f1 "$out/dmg" | tr '\n' ' ')" != "1 5 " ] ||
+    [ "$(wc -l <"$out/dmg.err")" != 1 ] || ! grep -q "record 2 skipped: .*record 2" "$out/dmg.err"; then
+    echo "FAIL damaged search: exit $rc"; cat "$out/dmg" "$out/dmg.err"; fail=1
+fi
+"$cli" --dir "$damaged" page 2 >"$out/dmg-page" 2>"$out/dmg-page.err"
+rc=$?
+if [ "$rc" != 3 ] || ! grep -q "متن اين فصل قابل خواندن نمي باشد" "$out/dmg-page" ||
+    ! grep -q "فصل يک" "$out/dmg-page" || [ "$(wc -l <"$out/dmg-page.err")" != 1 ]; then
+    echo "FAIL damaged page: exit $rc"; cat "$out/dmg-page" "$out/dmg-page.err"; fail=1
+fi
+"$cli" --dir "$damaged" result-page 2 x >/dev/null 2>&1
+[ $? = 3 ] || { echo "FAIL damaged result-page: expected exit 3"; fail=1; }
+"$cli" --help | grep -q "3 chapters whose text cannot be read" || { echo "FAIL --help names exit 3"; fail=1; }
+
 [ $fail = 0 ] && echo "all tavorin-cli checks passed"
 exit $fail
