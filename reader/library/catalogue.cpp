@@ -312,8 +312,7 @@ ChapterTexts readableTexts(const ChapterTable& chapters) {
                 t.dsc = chapters.dsc();
                 t.subdsc = chapters.subdsc();
             }))
-            throw UnreadableChapter(errc::TableCorrupt, chapters.table().memoFault(recno, chapters.dscField()),
-                                    recno);
+            throw textFault(chapters);
     } catch (const UnreadableChapter&) {
         throw;
     } catch (const ReaderError& e) {
@@ -329,14 +328,30 @@ ChapterTexts readableTexts(const ChapterTable& chapters) {
     return t;
 }
 
-void appendText(std::string& out, std::string_view text, uint32_t recno, const ChapterTable& chapters) {
+UnreadableChapter textFault(const ChapterTable& chapters) {
+    return UnreadableChapter(errc::TableCorrupt, chapters.table().memoFault(chapters.recno(), chapters.dscField()),
+                             chapters.recno());
+}
+
+void copyText(char* to, std::string_view text, const ChapterTable& chapters) {
+    // A slice at a time, each let go from memory once copied: a long text is not held twice.
+    constexpr size_t kSlice = 256u << 10;
+    for (size_t done = 0; done < text.size(); done += kSlice) {
+        const std::string_view slice = text.substr(done, kSlice);
+        char* at = to + done;
+        if (!readMapped([&] { std::memcpy(at, slice.data(), slice.size()); })) throw textFault(chapters);
+        releaseMappedPages(slice);
+    }
+}
+
+void appendText(std::string& out, std::string_view text, const ChapterTable& chapters) {
     const size_t at = out.size();
     out.resize(at + text.size());
-    char* to = out.data() + at;
-    if (!readMapped([&] { std::memcpy(to, text.data(), text.size()); })) {
+    try {
+        copyText(out.data() + at, text, chapters);
+    } catch (...) {
         out.resize(at);
-        throw UnreadableChapter(errc::TableCorrupt, chapters.table().memoFault(recno, chapters.dscField()),
-                                recno);
+        throw;
     }
 }
 
@@ -349,21 +364,18 @@ constexpr std::string_view kNotesOpen = "<BR> <hr> <font color=red>";
 constexpr std::string_view kNotesClose = "</font>";
 
 // A text without the blanks around it, read under the fault guard.
-std::string_view trimmed(std::string_view text, uint32_t recno, const ChapterTable& chapters) {
+std::string_view trimmed(std::string_view text, const ChapterTable& chapters) {
     std::string_view t;
-    if (!readMapped([&] { t = alltrim(text); }))
-        throw UnreadableChapter(errc::TableCorrupt, chapters.table().memoFault(recno, chapters.dscField()),
-                                recno);
+    if (!readMapped([&] { t = alltrim(text); })) throw textFault(chapters);
     return t;
 }
 } // namespace
 
 std::string chapterPageBody(const ChapterTable& chapters) {
-    const uint32_t recno = chapters.recno();
     const ChapterTexts texts = readableTexts(chapters);
     const std::string_view title = alltrim(chapters.name());
-    const std::string_view text = trimmed(texts.dsc, recno, chapters);
-    const std::string_view notes = trimmed(texts.subdsc, recno, chapters);
+    const std::string_view text = trimmed(texts.dsc, chapters);
+    const std::string_view notes = trimmed(texts.subdsc, chapters);
     std::string out;
     // One piece of the page's size: a long text is copied once, into its place.
     out.reserve(kTitleOpen.size() + title.size() + kTitleClose.size() + kTextOpen.size() + text.size() +
@@ -372,16 +384,13 @@ std::string chapterPageBody(const ChapterTable& chapters) {
     out += title;
     out += kTitleClose;
     out += kTextOpen;
-    appendText(out, text, recno, chapters);
+    appendText(out, text, chapters);
     out += kTextClose;
     if (!notes.empty()) {
         out += kNotesOpen;
-        appendText(out, notes, recno, chapters);
+        appendText(out, notes, chapters);
         out += kNotesClose;
     }
-    // The text is in the page now: its mapped pages need not stay in memory as well.
-    releaseMappedPages(texts.dsc);
-    releaseMappedPages(texts.subdsc);
     return out;
 }
 

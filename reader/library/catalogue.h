@@ -144,9 +144,15 @@ struct ChapterTexts {
 };
 ChapterTexts readableTexts(const ChapterTable& chapters);
 
-// Appends the bytes of one of those texts, read under the fault guard. Throws UnreadableChapter (out as
-// it was) when they can no longer be read.
-void appendText(std::string& out, std::string_view text, uint32_t recno, const ChapterTable& chapters);
+// The failure of a read of the current record's texts that faulted: the memo file shrank or its disc
+// went away.
+UnreadableChapter textFault(const ChapterTable& chapters);
+
+// Copies the bytes of one of those texts to to, read under the fault guard; the pages copied leave
+// the process's resident memory. Throws UnreadableChapter when they can no longer be read.
+void copyText(char* to, std::string_view text, const ChapterTable& chapters);
+// The same, appended to out (left as it was on failure).
+void appendText(std::string& out, std::string_view text, const ChapterTable& chapters);
 
 // Body content of the library tree's chapter page for the chapter table's current record: one copy of
 // the text, in the page. Throws UnreadableChapter.

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace tavorin::resultpage {
@@ -74,33 +77,42 @@ private:
 };
 
 // Markup the page inserts into a text, before the byte at pos. Several at one place stand in order:
-// the highlighting of a later word opens nearest to the text it marks and closes nearest to it.
+// a line break first (it follows the carriage return before it), then the highlighting of a later word
+// opens nearest to the text it marks and closes nearest to it. The order tells the kind too: 0 the
+// anchor, above 0 a highlight opening, below 0 one closing, the least value a line break.
 struct Insert {
-    enum class Kind : uint8_t { Anchor, Open, Close };
     uint32_t pos;
     int32_t order;
-    Kind kind;
 };
+constexpr int32_t kBreakOrder = INT32_MIN;
 
 bool standsBefore(const Insert& a, const Insert& b) {
     return a.pos != b.pos ? a.pos < b.pos : a.order < b.order;
 }
 
-std::string_view markupOf(Insert::Kind k) {
-    switch (k) {
-    case Insert::Kind::Anchor:
-        return kAnchor;
-    case Insert::Kind::Open:
-        return kMarkOpen;
-    case Insert::Kind::Close:
-        break;
-    }
-    return kMarkClose;
+std::string_view markupOf(const Insert& i) {
+    if (i.order == kBreakOrder) return kLineBreak;
+    return i.order == 0 ? kAnchor : i.order > 0 ? kMarkOpen : kMarkClose;
 }
 
-// The anchor and the highlighting of a text, as places in the text as stored: the text itself is
-// never rewritten. Each word is searched in the text content as the earlier steps left it: an
-// occurrence may not cross markup of the text nor markup inserted before it.
+// Merges the sorted added into the sorted all, from the back: no room beyond the two.
+void mergeInto(std::vector<Insert>& all, const std::vector<Insert>& added) {
+    size_t i = all.size(), j = added.size();
+    all.resize(all.size() + added.size());
+    for (size_t k = all.size(); j > 0;)
+        all[--k] = i > 0 && standsBefore(added[j - 1], all[i - 1]) ? all[--i] : added[--j];
+}
+
+// A read of the text faulted (its memo file shrank under the map): the page cannot be made.
+struct TextFault {};
+template <class Read> void guarded(Read&& read) {
+    if (!readMapped(read)) throw TextFault{};
+}
+
+// The anchor, the highlighting and the line breaks of a text, as places in the text as stored: the
+// text itself is never rewritten, and it may be the memo file's own bytes (every read of it is
+// guarded). Each word is searched in the text content as the earlier steps left it: an occurrence may
+// not cross markup of the text nor markup inserted before it.
 class Marks {
 public:
     explicit Marks(std::string_view text) : text_(text) {}
@@ -115,12 +127,14 @@ public:
             if (hit != npos) {
                 // Back to the blank before the word; markup on the way is passed over, never entered.
                 at = hit;
-                MarkupScan blanks(text_);
-                for (size_t q = text_.find(' '); q != std::string_view::npos && q <= hit; q = text_.find(' ', q + 1))
-                    if (!blanks.touches(q, 1)) at = q;
+                guarded([&] {
+                    MarkupScan blanks(text_);
+                    for (size_t q = text_.find(' '); q != std::string_view::npos && q <= hit; q = text_.find(' ', q + 1))
+                        if (!blanks.touches(q, 1)) at = q;
+                });
             }
         }
-        inserts_.push_back({static_cast<uint32_t>(at), 0, Insert::Kind::Anchor});
+        inserts_.push_back({static_cast<uint32_t>(at), 0});
         markupBytes_ += kAnchor.size();
     }
 
@@ -133,17 +147,31 @@ public:
         size_t barrier = 0;
         std::vector<Insert> added;
         for (size_t p = firstPlain(f, scan, 0, barrier); p != npos; p = firstPlain(f, scan, p + len, barrier)) {
-            added.push_back({static_cast<uint32_t>(p), ++order_, Insert::Kind::Open});
-            added.push_back({static_cast<uint32_t>(p + len), -++order_, Insert::Kind::Close});
+            added.push_back({static_cast<uint32_t>(p), ++order_});
+            added.push_back({static_cast<uint32_t>(p + len), -++order_});
         }
         markupBytes_ += added.size() / 2 * (kMarkOpen.size() + kMarkClose.size());
-        const auto middle = static_cast<std::ptrdiff_t>(inserts_.size());
-        inserts_.insert(inserts_.end(), added.begin(), added.end());
-        std::inplace_merge(inserts_.begin(), inserts_.begin() + middle, inserts_.end(), standsBefore);
+        mergeInto(inserts_, added);
+    }
+
+    // "<BR>" after every carriage return of the text content.
+    void lineBreaks() {
+        std::vector<Insert> added;
+        MarkupScan scan(text_);
+        size_t at = 0;
+        for (;;) {
+            guarded([&] {
+                for (at = text_.find('\r', at); at != std::string_view::npos && scan.touches(at, 1);)
+                    at = text_.find('\r', at + 1);
+            });
+            if (at == std::string_view::npos) break;
+            added.push_back({static_cast<uint32_t>(++at), kBreakOrder});
+        }
+        markupBytes_ += added.size() * kLineBreak.size();
+        mergeInto(inserts_, added);
     }
 
     const std::vector<Insert>& inserts() const { return inserts_; }
-    // The bytes the inserts add.
     size_t markupBytes() const { return markupBytes_; }
 
 private:
@@ -151,13 +179,19 @@ private:
     // asked for never go back within one step, nor does the barrier index.
     size_t firstPlain(const fulltext::FoldedFinder& f, MarkupScan& scan, size_t from, size_t& barrier) const {
         const size_t len = f.needle().size();
-        for (size_t p = f.find(text_, from); p != npos; p = f.find(text_, p + 1)) {
-            while (barrier < inserts_.size() && inserts_[barrier].pos <= p)
-                ++barrier;
-            const bool crosses = barrier < inserts_.size() && inserts_[barrier].pos < p + len;
-            if (!crosses && !scan.touches(p, len)) return p;
-        }
-        return npos;
+        size_t found = npos;
+        guarded([&] {
+            for (size_t p = f.find(text_, from); p != npos; p = f.find(text_, p + 1)) {
+                while (barrier < inserts_.size() && inserts_[barrier].pos <= p)
+                    ++barrier;
+                const bool crosses = barrier < inserts_.size() && inserts_[barrier].pos < p + len;
+                if (!crosses && !scan.touches(p, len)) {
+                    found = p;
+                    return;
+                }
+            }
+        });
+        return found;
     }
 
     std::string_view text_;
@@ -166,63 +200,41 @@ private:
     size_t markupBytes_ = 0;
 };
 
-// Carriage returns of the text content, in order.
-class LineEnds {
-public:
-    explicit LineEnds(std::string_view text) : t_(text), scan_(text) { advance(0); }
-    size_t next() const { return at_; } // npos when there is none
-    void pass() { advance(at_ + 1); }
-
-private:
-    void advance(size_t from) {
-        for (at_ = t_.find('\r', from); at_ != std::string_view::npos && scan_.touches(at_, 1);)
-            at_ = t_.find('\r', at_ + 1);
-        if (at_ == std::string_view::npos) at_ = npos;
+// The marked text written in place: the text stands in buf at [from, from + n), where from - to is
+// the markup to be inserted, and its marked form is written from to on. Writing never overtakes
+// what is still to be read: the distance between the two is the markup not yet written. Returns the
+// end of what was written (from + n).
+size_t emitInPlace(char* buf, size_t to, size_t from, size_t n, const std::vector<Insert>& inserts) {
+    size_t read = 0;
+    for (const Insert& i : inserts) {
+        std::memmove(buf + to, buf + from + read, i.pos - read);
+        to += i.pos - read;
+        read = i.pos;
+        const std::string_view m = markupOf(i);
+        std::memcpy(buf + to, m.data(), m.size());
+        to += m.size();
     }
-    std::string_view t_;
-    MarkupScan scan_;
-    size_t at_ = npos;
-};
-
-size_t lineEndCount(std::string_view text) {
-    size_t n = 0;
-    for (LineEnds ends(text); ends.next() != npos; ends.pass())
-        ++n;
-    return n;
+    std::memmove(buf + to, buf + from + read, n - read);
+    return to + n - read;
 }
 
-// The text with the inserts in their places and "<BR>" after every carriage return of its content
-// (before the inserts at the same place), appended to out.
-void emit(std::string& out, std::string_view text, const std::vector<Insert>& inserts) {
-    LineEnds ends(text);
-    size_t cur = 0, i = 0;
-    for (;;) {
-        const size_t br = ends.next() == npos ? npos : ends.next() + 1;
-        const size_t ins = i < inserts.size() ? inserts[i].pos : npos;
-        const size_t at = std::min(br, ins);
-        if (at == npos) break;
-        out.append(text, cur, at - cur);
-        cur = at;
-        if (br == at) {
-            out += kLineBreak;
-            ends.pass();
-        } else {
-            out += markupOf(inserts[i++].kind);
-        }
-    }
-    out.append(text, cur);
+// The marked text as a new string (for texts in memory).
+std::string marked(std::string_view text, const Marks& m) {
+    std::string out(m.markupBytes() + text.size(), '\0');
+    std::memcpy(out.data() + m.markupBytes(), text.data(), text.size());
+    emitInPlace(out.data(), 0, m.markupBytes(), text.size(), m.inserts());
+    return out;
 }
 
-// Removes the blanks around what was appended to out from start on.
-void trimFrom(std::string& out, size_t start) {
-    const size_t last = out.find_last_not_of(' ');
-    if (last == std::string::npos || last < start) {
-        out.resize(start);
-        return;
-    }
-    out.resize(last + 1);
-    const size_t first = out.find_first_not_of(' ', start);
-    out.erase(start, first - start);
+// Removes the blanks around buf[begin, end) and moves what is left to begin; returns its end.
+size_t trimInPlace(char* buf, size_t begin, size_t end) {
+    size_t a = begin, b = end;
+    while (a < b && buf[a] == ' ')
+        ++a;
+    while (b > a && buf[b - 1] == ' ')
+        --b;
+    std::memmove(buf + begin, buf + a, b - a);
+    return begin + (b - a);
 }
 
 Marks marks(std::string_view text, const fulltext::Query& query, int optionValue) {
@@ -246,24 +258,13 @@ size_t anchorPosition(std::string_view text, std::string_view positioning) {
 }
 
 std::string markText(std::string_view text, const fulltext::Query& query, int optionValue) {
-    const Marks m = marks(text, query, optionValue);
-    std::string out;
-    out.reserve(text.size() + m.markupBytes());
-    size_t cur = 0;
-    for (const Insert& i : m.inserts()) {
-        out.append(text, cur, i.pos - cur);
-        out += markupOf(i.kind);
-        cur = i.pos;
-    }
-    out.append(text, cur);
-    return out;
+    return marked(text, marks(text, query, optionValue));
 }
 
 std::string breakLines(std::string_view html) {
-    std::string out;
-    out.reserve(html.size() + kLineBreak.size() * lineEndCount(html));
-    emit(out, html, {});
-    return out;
+    Marks m(html);
+    m.lineBreaks();
+    return marked(html, m);
 }
 
 namespace {
@@ -275,54 +276,70 @@ constexpr std::string_view kTextClose = "</p>";
 constexpr std::string_view kNotesOpen = "<BR> <hr> <h6>";
 constexpr std::string_view kNotesClose = "</h6>";
 
-// The page in one piece: before, the body, after. Each chapter text is copied once from the memo file
-// and marked in place; the output is sized once.
+// The page in one piece: before, the body, after. The texts are marked where they lie in the memo
+// file and then copied once, into their places in the page, where their markup is put in.
 std::string resultPage(std::string_view before, BookTable& books, const ChapterTable& chapters,
                        const fulltext::Query& query, int optionValue, std::string_view baseDirText,
                        std::string_view after) {
-    const uint32_t recno = chapters.recno();
     const ChapterTexts stored = readableTexts(chapters);
-    std::string text, notes;
-    appendText(text, stored.dsc, recno, chapters);
-    appendText(notes, stored.subdsc, recno, chapters);
-    // Copied: their mapped pages need not stay in memory as well.
-    releaseMappedPages(stored.dsc);
-    releaseMappedPages(stored.subdsc);
-
     std::string header;
     if (books.findByCode(chapters.codebook()))
         header = replaceAll(read_book(books, baseDirText), "<center><img", "<center><img width=\"100px\" ");
     const std::string_view title = alltrim(chapters.name());
-    const Marks m = marks(text, query, optionValue);
-    const bool withNotes = !alltrim(notes).empty();
-
-    std::string out;
-    out.reserve(before.size() + header.size() + kTitleOpen.size() + title.size() + kTitleClose.size() +
-                kTextOpen.size() + text.size() + m.markupBytes() + kLineBreak.size() * lineEndCount(text) +
-                kTextClose.size() +
-                (withNotes ? kNotesOpen.size() + notes.size() + kLineBreak.size() * lineEndCount(notes) +
-                                 kNotesClose.size()
-                           : 0) +
-                after.size());
-    out += before;
-    out += header;
-    out += kTitleOpen;
-    out += title;
-    out += kTitleClose;
-    out += kTextOpen;
-    // Line breaks follow the marking on the same markup, so that neither lands inside a tag.
-    size_t start = out.size();
-    emit(out, text, m.inserts());
-    trimFrom(out, start);
-    out += kTextClose;
-    if (withNotes) {
-        out += kNotesOpen;
-        start = out.size();
-        emit(out, notes, {});
-        trimFrom(out, start);
-        out += kNotesClose;
+    std::optional<Marks> text, notes;
+    bool withNotes = false;
+    try {
+        text.emplace(marks(stored.dsc, query, optionValue));
+        text->lineBreaks();
+        guarded([&] { withNotes = !alltrim(stored.subdsc).empty(); });
+        if (withNotes) {
+            notes.emplace(stored.subdsc);
+            notes->lineBreaks();
+        }
+    } catch (const TextFault&) {
+        throw textFault(chapters);
     }
-    out += after;
+    // Read through: the pages need not stay in memory while the page is made.
+    releaseMappedPages(stored.dsc);
+    releaseMappedPages(stored.subdsc);
+
+    const size_t textOut = text->markupBytes() + stored.dsc.size();
+    const size_t notesOut = withNotes ? notes->markupBytes() + stored.subdsc.size() : 0;
+    std::string out;
+    out.resize(before.size() + header.size() + kTitleOpen.size() + title.size() + kTitleClose.size() +
+               kTextOpen.size() + textOut + kTextClose.size() +
+               (withNotes ? kNotesOpen.size() + notesOut + kNotesClose.size() : 0) + after.size());
+    char* buf = out.data();
+    size_t at = 0;
+    auto put = [&](std::string_view piece) {
+        std::memcpy(buf + at, piece.data(), piece.size());
+        at += piece.size();
+    };
+    put(before);
+    put(header);
+    put(kTitleOpen);
+    put(title);
+    put(kTitleClose);
+    put(kTextOpen);
+    // Line breaks follow the marking on the same markup, so that neither lands inside a tag.
+    size_t start = at;
+    copyText(buf + start + text->markupBytes(), stored.dsc, chapters);
+    at = trimInPlace(buf, start, emitInPlace(buf, start, start + text->markupBytes(), stored.dsc.size(),
+                                             text->inserts()));
+    put(kTextClose);
+    if (withNotes) {
+        put(kNotesOpen);
+        // Where the notes' marked form would end untrimmed: the copy goes just before that end.
+        const size_t planned = at + notesOut;
+        start = at;
+        copyText(buf + planned - stored.subdsc.size(), stored.subdsc, chapters);
+        at = trimInPlace(buf, start,
+                         emitInPlace(buf, start, planned - stored.subdsc.size(), stored.subdsc.size(),
+                                     notes->inserts()));
+        put(kNotesClose);
+    }
+    put(after);
+    out.resize(at);
     return out;
 }
 
