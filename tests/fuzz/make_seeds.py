@@ -1,0 +1,38 @@
+#!/usr/bin/python3
+"""Writes the seed corpora of the fuzz targets from the committed fixtures.
+
+Usage: make_seeds.py FIXTURES_DIR OUT_DIR
+  OUT_DIR/tables/  one input per fixture table: kind byte, the table's length (4 bytes, little endian),
+                   the table, then its memo file (fuzz_tables.cpp reads this form)
+  OUT_DIR/search/  option byte, a term, a zero byte, then a memo file's bytes as the text
+"""
+import os
+import sys
+
+fixtures, out = sys.argv[1], sys.argv[2]
+tables, search = os.path.join(out, "tables"), os.path.join(out, "search")
+os.makedirs(tables, exist_ok=True)
+os.makedirs(search, exist_ok=True)
+
+sources = []
+for folder in (os.path.join(fixtures, "dbf"), os.path.join(fixtures, "library", "data")):
+    for name in sorted(os.listdir(folder)):
+        if name.lower().endswith(".dbf"):
+            sources.append(os.path.join(folder, name))
+
+terms = ["متن".encode("cp1256"), "فصل يک".encode("cp1256"), b"x", "الكتاب".encode("cp1256")]
+for n, path in enumerate(sources):
+    stem = path[:-4]
+    memo, kind = b"", b"n"
+    for ext, k in ((".fpt", b"f"), (".FPT", b"f"), (".dbt", b"d"), (".DBT", b"d")):
+        if os.path.exists(stem + ext):
+            memo, kind = open(stem + ext, "rb").read(), k
+            break
+    table = open(path, "rb").read()
+    name = os.path.basename(stem)
+    with open(os.path.join(tables, name), "wb") as f:
+        f.write(kind + len(table).to_bytes(4, "little") + table + memo)
+    if memo:
+        for option, term in enumerate(terms):
+            with open(os.path.join(search, "%s-%d" % (name, option)), "wb") as f:
+                f.write(bytes([option % 3]) + term + b"\0" + memo)
