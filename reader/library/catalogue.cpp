@@ -239,11 +239,21 @@ std::string_view ChapterTable::codebook() const {
 std::string_view ChapterTable::name() const {
     return rawOrEmpty(table_, recno_, fName_);
 }
+namespace {
+// A text field's value: the memo, or the field itself where a table holds the text in a character
+// field (as the scan reads it too).
+std::string_view textOf(const dbf::Table& t, uint32_t recno, int field) {
+    const char type = t.fields()[static_cast<size_t>(field)].type;
+    if (type == 'M' || type == 'G' || type == 'P') return t.memo(recno, field);
+    return t.raw(recno, field);
+}
+} // namespace
+
 std::string_view ChapterTable::dsc() const {
-    return eof() ? std::string_view{} : table_.memo(recno_, fDsc_);
+    return eof() ? std::string_view{} : textOf(table_, recno_, fDsc_);
 }
 std::string_view ChapterTable::subdsc() const {
-    return eof() ? std::string_view{} : table_.memo(recno_, fSubdsc_);
+    return eof() ? std::string_view{} : textOf(table_, recno_, fSubdsc_);
 }
 
 // ---- catalogue ----

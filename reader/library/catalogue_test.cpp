@@ -191,3 +191,19 @@ TEST(ChapterPage, BodyWithAndWithoutFootnotes) {
     EXPECT_EQ(chapterPageBody(t), "<font color=Green><B><center>C3</center></b></font>"
                                   "<BR><p align=justify>text</p>");
 }
+
+// A chapter table that holds its texts in character fields (no memo file): pages and the search read
+// them as the texts, instead of failing on every chapter.
+TEST(ChapterPage, TextsInCharacterFields) {
+    test::ScratchDir dir;
+    std::filesystem::create_directories(dir.path() / "data");
+    test::writeTable(dir.path() / "data" / "LibMain", schema::libMainFields(test::kTestWidths),
+                     {{{"B", "Book", "", "", "1", "0", "0", "0"}}});
+    test::writeTable(dir.path() / "data" / "LibList",
+                     {{"CODEBOOK", 'C', 8}, {"NAME", 'C', 20}, {"DSC", 'C', 30}, {"SUBDSC", 'C', 10}},
+                     {{{"B", "C1", "short text ab", "note"}}});
+    Catalogue c = Catalogue::open(PathResolver(dir.path()));
+    ASSERT_TRUE(c.chapters().go(1));
+    EXPECT_EQ(chapterPageBody(c.chapters()), "<font color=Green><B><center>C1</center></b></font>"
+                                             "<BR><p align=justify>short text ab</p><BR> <hr> <font color=red>note</font>");
+}
