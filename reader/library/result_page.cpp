@@ -221,7 +221,7 @@ size_t emitInPlace(char* buf, size_t to, size_t from, size_t n, const std::vecto
 // The marked text as a new string (for texts in memory).
 std::string marked(std::string_view text, const Marks& m) {
     std::string out(m.markupBytes() + text.size(), '\0');
-    std::memcpy(out.data() + m.markupBytes(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(out.data() + m.markupBytes(), text.data(), text.size());
     emitInPlace(out.data(), 0, m.markupBytes(), text.size(), m.inserts());
     return out;
 }
@@ -312,6 +312,7 @@ std::string resultPage(std::string_view before, BookTable& books, const ChapterT
     char* buf = out.data();
     size_t at = 0;
     auto put = [&](std::string_view piece) {
+        if (piece.empty()) return;
         std::memcpy(buf + at, piece.data(), piece.size());
         at += piece.size();
     };
