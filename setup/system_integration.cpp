@@ -13,15 +13,27 @@ using installkit::InstallError;
 using installkit::Root;
 
 std::vector<std::string> Installer::readLines(const std::string& file) const {
-    std::ifstream in(file, std::ios::binary);
+    // A list names the files of one folder: a longer file is no list (a device in its place would
+    // never end).
+    constexpr std::streamsize kListLimit = 1 << 20;
+    std::error_code ec;
+    std::ifstream in;
+    if (fs::is_regular_file(file, ec)) in.open(file, std::ios::binary);
     if (!in) throw InstallError("Cannot read \"" + file + "\"");
+    std::string bytes(static_cast<size_t>(kListLimit) + 1, '\0');
+    in.read(bytes.data(), kListLimit + 1);
+    if (in.bad() || in.gcount() > kListLimit) throw InstallError("Cannot read \"" + file + "\"");
+    bytes.resize(static_cast<size_t>(in.gcount()));
     std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back(); // the line's end, not its text
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        start = end + 1;
     }
-    if (in.bad()) throw InstallError("Cannot read \"" + file + "\"");
     return lines;
 }
 

@@ -58,6 +58,16 @@ TEST(InstallFonts, WithoutListEachFontTakesItsFileNameAndPathAndPairsBeyondTwent
     EXPECT_EQ(fontValue(p, 0, "Font 31"), "f31.ttf") << "the 22nd font takes the 22nd pair";
 }
 
+// A list that is a flood (sparse, 3 GiB) is no list: a clear error, read no further than a list goes.
+TEST(InstallFonts, AFloodInPlaceOfTheListIsAnError) {
+    ScratchHome h;
+    const fs::path disc = writeDisc(h, {{"Fonts/a.ttf", "aaaa"}, {"Fonts/FONT.TXT", "a.ttf\r\nAlpha\r\n"}});
+    fs::resize_file(disc / "Fonts/FONT.TXT", 3ull << 30);
+    auto p = h.platform();
+    Installer engine(p, disc.string());
+    EXPECT_THROW(engine.InstallFonts(), installkit::InstallError);
+}
+
 TEST(InstallFonts, CopiedFontsAreFoundByFontconfig) {
     const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     if (!fs::exists(dejavu) || std::system("command -v fc-list > /dev/null") != 0)
