@@ -106,7 +106,7 @@ splitMessageLinesThroughFile(std::string_view text, const fs::path& tempDir,
         const CreateResult created = createNewFile(file, text);
         if (created == CreateResult::Exists) continue;
         if (created == CreateResult::Failed) return std::nullopt;
-        std::optional<std::string> back = readWholeFile(file, text.size(), Links::Refuse);
+        std::optional<std::string> back = readRegularFile(file, text.size());
         std::error_code ec;
         fs::remove(file, ec);
         if (!back) return std::nullopt;

@@ -43,6 +43,12 @@ inline constexpr size_t kWholeFileLimit = 64u << 20;
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, size_t limit = kWholeFileLimit,
                                          Links links = Links::Follow);
 
+// The same for a file that must be no link: for files in folders others may write to.
+inline std::optional<std::string> readRegularFile(const std::filesystem::path& path,
+                                                  size_t limit = kWholeFileLimit) {
+    return readWholeFile(path, limit, Links::Refuse);
+}
+
 // Erases the file (a link itself, never what it points to) when the name is not empty and names a
 // file or link; a folder is left alone. Never throws.
 void eraseFile(const std::string& name);

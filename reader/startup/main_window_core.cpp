@@ -32,7 +32,7 @@ std::string readLastBookFile(const std::string& path) {
     // A record number; the file may lie in a folder others write to: only a file of its own kind and
     // size is read there.
     constexpr size_t kLastBookFileLimit = 4096;
-    if (auto text = readWholeFile(path, kLastBookFileLimit, Links::Refuse)) return *text;
+    if (auto text = readRegularFile(path, kLastBookFileLimit)) return *text;
     throw ReaderError(errc::FileNotFound, "File '" + path + "' does not exist.");
 }
 

@@ -4,7 +4,7 @@
 // the table, then the memo file.
 
 #include "reader/library/catalogue.h"
-#include "reader/library/dbf.h"
+#include "reader/helpers/dbf.h"
 #include "reader/platform/mapped_read.h"
 
 #include <cstdint>
