@@ -18,6 +18,13 @@ std::string R_RAND(int n);
 std::string s_p(std::string_view value, int w);
 std::string s_p(long long value, int w);
 
+// The Arabic vowel marks (fathatan, dammatan, kasratan, fatha, damma, kasra, shadda, sukun) and the
+// tatweel, as the code page holds them. Searches pass over them where the term leaves them out.
+inline constexpr std::string_view kArabicMarks = "\xF0\xF1\xF2\xF3\xF5\xF6\xF8\xFA\xDC";
+// A bare alef typed without marks also stands for the alef forms (hamza above, hamza below, madda).
+inline constexpr unsigned char kAlef = 0xC7;
+inline constexpr std::string_view kAlefForms = "\xC3\xC5\xC2";
+
 // Alef maksura (0xEC) -> yeh (0xED), keheh (0x98) -> kaf (0xDF). Same length.
 std::string sp2(std::string_view text);
 // The byte mapping of sp2 for one byte.

@@ -26,23 +26,50 @@ namespace tavorin::fulltext {
 
 namespace {
 
-struct FoldTable {
-    unsigned char to[256];
-    FoldTable() {
+// Byte tables of the comparison, built once from the letter data above.
+struct Tables {
+    unsigned char fold[256]; // sp2's mapping
+    bool mark[256];          // kArabicMarks
+    bool alefForm[256];      // kAlefForms
+    Tables() : mark{}, alefForm{} {
         for (int c = 0; c < 256; ++c)
-            to[c] = sp2Byte(static_cast<unsigned char>(c));
+            fold[c] = sp2Byte(static_cast<unsigned char>(c));
+        for (unsigned char c : kAlefForms)
+            alefForm[c] = true;
+        for (unsigned char c : kArabicMarks)
+            mark[c] = true;
     }
 };
-const FoldTable& fold() {
-    static const FoldTable t;
-    return t;
+// Built before main from plain data; nothing searches earlier.
+const Tables kTables;
+inline const Tables& tables() {
+    return kTables;
 }
 
 // The byte that folds onto b besides b itself (b itself when none does).
 unsigned char foldedAway(unsigned char b) {
     for (int c = 0; c < 256; ++c)
-        if (c != b && fold().to[c] == b) return static_cast<unsigned char>(c);
+        if (c != b && tables().fold[c] == b) return static_cast<unsigned char>(c);
     return b;
+}
+
+// The text bytes a needle byte matches in a mark-free comparison, written to out's four places: the
+// distinct ones, then repeats, so that out[1] is out[0] for one byte and out[2] is out[0] for up to two.
+// Returns how many differ.
+int acceptedBytes(unsigned char b, unsigned char out[4]) {
+    int n = 0;
+    auto add = [&](unsigned char c) {
+        if (std::find(out, out + n, c) == out + n) out[n++] = c;
+    };
+    add(b);
+    add(foldedAway(b));
+    if (b == kAlef)
+        for (unsigned char c : kAlefForms)
+            add(c);
+    const int distinct = n;
+    for (; n < 4; ++n)
+        out[n] = n == 2 ? out[0] : out[n - 1];
+    return distinct;
 }
 
 bool hasAvx2() {
@@ -57,6 +84,17 @@ bool hasAvx2() {
 } // namespace
 
 // ---- term ----
+
+bool isArabicMark(unsigned char c) {
+    return tables().mark[c];
+}
+
+Comparison comparisonFor(std::string_view term) {
+    return std::any_of(term.begin(), term.end(),
+                       [](char c) { return isArabicMark(static_cast<unsigned char>(c)); })
+               ? Comparison::Exact
+               : Comparison::MarkFree;
+}
 
 std::string normaliseTerm(std::string_view typed) {
     return collapseBlanks(sp2(alltrim(typed)));
@@ -82,6 +120,7 @@ Query makeQuery(std::string_view typed, int optionValue) {
     Query q;
     q.term = normaliseTerm(typed);
     q.mode = searchMode(optionValue);
+    q.comparison = comparisonFor(q.term);
     if (q.term.empty()) return q;
     q.words = splitWords(q.term);
     const std::string& first = q.words.front();
@@ -132,13 +171,23 @@ ByteFrequency ByteFrequency::sample(std::string_view text) {
 
 // ---- one needle ----
 
-FoldedFinder::FoldedFinder(std::string needle, const ByteFrequency& freq) : needle_(sp2(needle)) {
+FoldedFinder::FoldedFinder(std::string needle, const ByteFrequency& freq)
+    : FoldedFinder(needle, comparisonFor(needle), freq) {}
+
+FoldedFinder::FoldedFinder(std::string needle, Comparison comparison, const ByteFrequency& freq)
+    : needle_(sp2(needle)), comparison_(comparison) {
+    if (needle_.empty()) return;
+    if (comparison_ == Comparison::MarkFree)
+        chooseMarkFreeProbes(freq);
+    else
+        chooseExactProbes(freq);
+}
+
+void FoldedFinder::chooseExactProbes(const ByteFrequency& freq) {
     const size_t k = needle_.size();
-    a1_ = a2_ = b1_ = b2_ = 0;
-    if (k == 0) return;
-    auto byteAt = [&](size_t t) { return static_cast<unsigned char>(needle_[t]); };
+    auto byteAt = [&](size_t t) { return static_cast<Byte>(needle_[t]); };
     auto cost = [&](size_t t) {
-        const unsigned char b = byteAt(t), alt = foldedAway(b);
+        const Byte b = byteAt(t), alt = foldedAway(b);
         return freq.share[b] + (alt != b ? freq.share[alt] : 0.0);
     };
     size_t best = 0;
@@ -149,68 +198,305 @@ FoldedFinder::FoldedFinder(std::string needle, const ByteFrequency& freq) : need
         if (t != best && (second == best || cost(t) < cost(second))) second = t;
     a_ = std::min(best, second);
     b_ = std::max(best, second);
-    a1_ = byteAt(a_);
-    a2_ = foldedAway(a1_);
-    b1_ = byteAt(b_);
-    b2_ = foldedAway(b1_);
+    pa_[0] = byteAt(a_);
+    pa_[1] = foldedAway(pa_[0]);
+    pb_[0] = byteAt(b_);
+    pb_[1] = foldedAway(pb_[0]);
     rarity_ = a_ == b_ ? cost(a_) : cost(a_) * cost(b_);
 }
 
-bool FoldedFinder::verify(const unsigned char* s) const {
+void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
     const size_t k = needle_.size();
-    if (std::memcmp(s, needle_.data(), k) == 0) return true;
-    const unsigned char* to = fold().to;
-    const auto* n = reinterpret_cast<const unsigned char*>(needle_.data());
+    auto cost = [&](size_t t) {
+        Byte set[4];
+        const int n = acceptedBytes(static_cast<Byte>(needle_[t]), set);
+        double c = 0;
+        for (int i = 0; i < n; ++i)
+            c += freq.share[set[i]];
+        return c;
+    };
+    // Marks may stand between any two letters, so the probes are two adjacent letters of the needle.
+    a_ = b_ = 0;
+    rarity_ = cost(0);
+    if (k > 1) {
+        size_t first = 0;
+        rarity_ = cost(0) * cost(1);
+        for (size_t t = 1; t + 1 < k; ++t) {
+            const double c = cost(t) * cost(t + 1);
+            if (c < rarity_) rarity_ = c, first = t;
+        }
+        // The rarer letter of the pair is probed in every block; the other only around its hits.
+        const bool secondRarer = cost(first + 1) < cost(first);
+        a_ = secondRarer ? first + 1 : first;
+        b_ = secondRarer ? first : first + 1;
+    }
+    acceptedBytes(static_cast<Byte>(needle_[a_]), pa_);
+    acceptedBytes(static_cast<Byte>(needle_[b_]), pb_);
+    // A probe letter in about every fourth block or more: its neighbour (or a mark) right beside it
+    // is tested in every block as well, so that few blocks take the branch.
+    eager_ = b_ != a_ && cost(a_) * 32 > 0.25;
+
+    // The neighbour's bytes and the marks as two nibble tables: a byte is in a group when the entries
+    // of its low and its high nibble share one of the group's bits. Each high nibble of each group has
+    // a bit of its own (at most four neighbour bytes and two high nibbles of marks: six bits).
+    auto add = [&](Byte c, Byte group) {
+        const int hi = c >> 4, lo = c & 15;
+        Byte bit = 0;
+        for (Byte b = 1; b; b = static_cast<Byte>(b << 1))
+            if ((b & group) && (nearHigh_[hi] & b)) bit = b;
+        for (Byte b = 1; !bit; b = static_cast<Byte>(b << 1))
+            if ((b & group) && !(usedBits_ & b)) bit = b;
+        usedBits_ |= bit;
+        nearHigh_[hi] = nearHigh_[hi + 16] = static_cast<Byte>(nearHigh_[hi] | bit);
+        nearLow_[lo] = nearLow_[lo + 16] = static_cast<Byte>(nearLow_[lo] | bit);
+    };
+    for (Byte c : kArabicMarks)
+        add(c, kMarkBits);
+    for (Byte c : pb_)
+        add(c, kNearBits);
+}
+
+bool FoldedFinder::accepts(size_t t, Byte c) const {
+    const Byte n = static_cast<Byte>(needle_[t]);
+    return tables().fold[c] == n || (n == kAlef && tables().alefForm[c]);
+}
+
+// Inline and without calls: the vector loops that use it keep their vectors in registers.
+inline __attribute__((always_inline)) bool FoldedFinder::verify(const Byte* s) const {
+    const size_t k = needle_.size();
+    const Byte* to = tables().fold;
+    const auto* n = reinterpret_cast<const Byte*>(needle_.data());
     for (size_t t = 0; t < k; ++t)
         if (to[s[t]] != n[t]) return false;
     return true;
 }
 
-size_t FoldedFinder::findScalar(const unsigned char* s, size_t n, size_t i) const {
+size_t FoldedFinder::findScalar(const Byte* s, size_t n, size_t i) const {
     const size_t k = needle_.size();
-    const unsigned char* to = fold().to;
+    const Byte* to = tables().fold;
     for (; i + k <= n; ++i)
-        if (to[s[i + a_]] == a1_ && to[s[i + b_]] == b1_ && verify(s + i)) return i;
+        if (to[s[i + a_]] == pa_[0] && to[s[i + b_]] == pb_[0] && verify(s + i)) return i;
     return npos;
 }
 
 #if defined(TAVORIN_X86)
-__attribute__((target("avx2"))) size_t FoldedFinder::findAvx2(const unsigned char* s, size_t n) const {
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i load32(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) inline __m256i set1(unsigned char b) {
+    return _mm256_set1_epi8(static_cast<char>(b));
+}
+
+// Bit j set when byte j of x is nonzero.
+__attribute__((target("avx2"))) inline uint32_t nonzero(__m256i x) {
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_setzero_si256())));
+}
+
+// Each byte of x looked up in two nibble tables; the groups a byte belongs to are the bits both share.
+__attribute__((target("avx2"))) inline __m256i groups(__m256i x, __m256i low, __m256i high) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    return _mm256_and_si256(_mm256_shuffle_epi8(low, _mm256_and_si256(x, nibble)),
+                            _mm256_shuffle_epi8(high, _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble)));
+}
+
+} // namespace
+
+__attribute__((target("avx2"))) size_t FoldedFinder::findAvx2(const Byte* s, size_t n) const {
     const size_t k = needle_.size();
     const size_t last = n - k;
-    const __m256i va1 = _mm256_set1_epi8(static_cast<char>(a1_));
-    const __m256i va2 = _mm256_set1_epi8(static_cast<char>(a2_));
-    const __m256i vb1 = _mm256_set1_epi8(static_cast<char>(b1_));
-    const __m256i vb2 = _mm256_set1_epi8(static_cast<char>(b2_));
+    const __m256i va1 = set1(pa_[0]), va2 = set1(pa_[1]), vb1 = set1(pb_[0]), vb2 = set1(pb_[1]);
+    const Byte* const sa = s + a_;
+    const Byte* const sb = s + b_;
+    const size_t stop = n - b_;
     size_t i = 0;
-    for (; i + b_ + 32 <= n; i += 32) {
-        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + a_));
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + b_));
+    for (; i + 32 <= stop; i += 32) {
+        const __m256i x = load32(sa + i), y = load32(sb + i);
         const __m256i mx = _mm256_or_si256(_mm256_cmpeq_epi8(x, va1), _mm256_cmpeq_epi8(x, va2));
         const __m256i my = _mm256_or_si256(_mm256_cmpeq_epi8(y, vb1), _mm256_cmpeq_epi8(y, vb2));
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(mx, my)));
-        while (mask) {
+        for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(mx, my))); mask;
+             mask &= mask - 1) {
             const size_t pos = i + static_cast<size_t>(__builtin_ctz(mask));
             if (pos > last) return npos;
             if (verify(s + pos)) return pos;
-            mask &= mask - 1;
         }
     }
     return findScalar(s, n, i);
 }
 #else
-size_t FoldedFinder::findAvx2(const unsigned char* s, size_t n) const {
+size_t FoldedFinder::findAvx2(const Byte* s, size_t n) const {
     return findScalar(s, n, 0);
 }
 #endif
 
-size_t FoldedFinder::find(std::string_view text, size_t from) const {
+// Inline and without calls, as verify.
+inline __attribute__((always_inline)) FoldedFinder::Span FoldedFinder::verifyAround(const Byte* s, size_t n,
+                                                                                    size_t c) const {
+    const bool* mark = tables().mark;
     const size_t k = needle_.size();
-    if (k == 0 || from > text.size() || text.size() - from < k) return npos;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data()) + from;
+    size_t p = c;
+    for (size_t t = a_ + 1; t < k; ++t) {
+        ++p;
+        while (p < n && mark[s[p]])
+            ++p;
+        if (p >= n || !accepts(t, s[p])) return {};
+    }
+    size_t end = p + 1;
+    while (end < n && mark[s[end]])
+        ++end;
+    size_t q = c;
+    for (size_t t = a_; t-- > 0;) {
+        do {
+            if (q == 0) return {};
+            --q;
+        } while (mark[s[q]]);
+        if (!accepts(t, s[q])) return {};
+    }
+    return {q, end};
+}
+
+FoldedFinder::Span FoldedFinder::markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const {
+    for (; i < to; ++i) {
+        if (!accepts(a_, s[i])) continue;
+        const Span m = verifyAround(s, n, i);
+        if (m.pos != npos) return m;
+    }
+    return {};
+}
+
+#if defined(TAVORIN_X86)
+namespace {
+
+// The constants of one mark-free scan, and its tests of 32 bytes.
+template <int WideA> struct MarkFreeVectors {
+    __m256i a0, a1, a2, a3, low, high, nearBits, markBits;
+
+    // Bit j: byte j is the probe letter.
+    __attribute__((target("avx2"))) uint32_t probe(const unsigned char* p) const {
+        const __m256i x = load32(p);
+        __m256i e = _mm256_cmpeq_epi8(x, a0);
+        if constexpr (WideA >= 2) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, a1));
+        if constexpr (WideA == 4)
+            e = _mm256_or_si256(e, _mm256_or_si256(_mm256_cmpeq_epi8(x, a2), _mm256_cmpeq_epi8(x, a3)));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(e));
+    }
+    // Bit j: byte j is the neighbour letter or a mark.
+    __attribute__((target("avx2"))) uint32_t nearOrMark(const unsigned char* p) const {
+        return nonzero(groups(load32(p), low, high));
+    }
+    // Bit j: byte j is a mark.
+    __attribute__((target("avx2"))) uint32_t mark(const unsigned char* p) const {
+        return nonzero(_mm256_and_si256(groups(load32(p), low, high), markBits));
+    }
+    // Bit j: the neighbour stands within three bytes of p + j behind marks, or marks fill those three
+    // bytes. Near: +1 when the neighbour follows the probe letter, -1 when it precedes it.
+    template <int Near> __attribute__((target("avx2"))) uint32_t neighbour(const unsigned char* p) const {
+        // Bit j of nb and mk: the byte at w + j, for j up to 33.
+        const unsigned char* w = Near < 0 ? p - 3 : p + 1;
+        const __m256i g1 = groups(load32(w), low, high), g2 = groups(load32(w + 2), low, high);
+        const uint64_t nb = nonzero(_mm256_and_si256(g1, nearBits)) |
+                            uint64_t{nonzero(_mm256_and_si256(g2, nearBits)) >> 30} << 32;
+        const uint64_t mk = nonzero(_mm256_and_si256(g1, markBits)) |
+                            uint64_t{nonzero(_mm256_and_si256(g2, markBits)) >> 30} << 32;
+        if constexpr (Near < 0)
+            return static_cast<uint32_t>((nb >> 2) | ((mk >> 2) & ((nb >> 1) | ((mk >> 1) & (nb | mk)))));
+        else
+            return static_cast<uint32_t>(nb | (mk & ((nb >> 1) | ((mk >> 1) & ((nb >> 2) | (mk >> 2))))));
+    }
+};
+
+} // namespace
+
+// WideA: how many bytes the probe letter accepts (1, 2 or 4). Near: where the neighbour letter stands,
+// +1 after the probe letter, -1 before it, 0 without one. Eager: the byte beside the probe letter is
+// tested in every block (neighbour or mark), else the neighbour only in blocks holding the probe
+// letter. 64 bytes a step.
+template <int WideA, int Near, bool Eager>
+__attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
+    constexpr size_t lead = Near < 0 ? 3 : 0; // probe positions before it have no three bytes behind them
+    if (n < 128) return markFreeScalar(s, n, 0, n);
+    if constexpr (lead > 0) {
+        const Span m = markFreeScalar(s, n, 0, lead);
+        if (m.pos != npos) return m;
+    }
+    const MarkFreeVectors<WideA> v{set1(pa_[0]),
+                                   set1(pa_[1]),
+                                   set1(pa_[2]),
+                                   set1(pa_[3]),
+                                   load32(nearLow_),
+                                   load32(nearHigh_),
+                                   set1(kNearBits & usedBits_),
+                                   set1(kMarkBits & usedBits_)};
+    size_t i = lead;
+    for (; i + 67 <= n; i += 64) {
+        uint64_t cand = v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32;
+        if constexpr (Near != 0 && Eager)
+            cand &= v.nearOrMark(s + i + Near) | uint64_t{v.nearOrMark(s + i + 32 + Near)} << 32;
+        if (!cand) continue;
+        if constexpr (Near != 0) {
+            // Eager: a probe letter with its neighbour right beside it is a candidate as it stands;
+            // one with a mark beside it needs the full test.
+            uint64_t test = cand;
+            if constexpr (Eager) test &= v.mark(s + i + Near) | uint64_t{v.mark(s + i + 32 + Near)} << 32;
+            if (test) {
+                uint64_t keep = 0;
+                if (static_cast<uint32_t>(test)) keep = v.template neighbour<Near>(s + i);
+                if (test >> 32) keep |= uint64_t{v.template neighbour<Near>(s + i + 32)} << 32;
+                cand &= ~test | keep;
+            }
+        }
+        while (cand) {
+            const Span hit = verifyAround(s, n, i + static_cast<size_t>(__builtin_ctzll(cand)));
+            if (hit.pos != npos) return hit;
+            cand &= cand - 1;
+        }
+    }
+    return markFreeScalar(s, n, i, n);
+}
+
+FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
+    const int wide = pa_[2] != pa_[0] ? 4 : pa_[1] != pa_[0] ? 2 : 1;
+    // One row per width: without a neighbour, neighbour behind (lazy, eager), ahead (lazy, eager).
+    using Scan = Span (FoldedFinder::*)(const Byte*, size_t) const;
+    static constexpr Scan kScans[3][5] = {
+        {&FoldedFinder::markFreeAvx2<1, 0, false>, &FoldedFinder::markFreeAvx2<1, -1, false>,
+         &FoldedFinder::markFreeAvx2<1, -1, true>, &FoldedFinder::markFreeAvx2<1, 1, false>,
+         &FoldedFinder::markFreeAvx2<1, 1, true>},
+        {&FoldedFinder::markFreeAvx2<2, 0, false>, &FoldedFinder::markFreeAvx2<2, -1, false>,
+         &FoldedFinder::markFreeAvx2<2, -1, true>, &FoldedFinder::markFreeAvx2<2, 1, false>,
+         &FoldedFinder::markFreeAvx2<2, 1, true>},
+        {&FoldedFinder::markFreeAvx2<4, 0, false>, &FoldedFinder::markFreeAvx2<4, -1, false>,
+         &FoldedFinder::markFreeAvx2<4, -1, true>, &FoldedFinder::markFreeAvx2<4, 1, false>,
+         &FoldedFinder::markFreeAvx2<4, 1, true>}};
+    const int column = b_ == a_ ? 0 : (b_ < a_ ? 1 : 3) + (eager_ ? 1 : 0);
+    return (this->*kScans[wide == 1 ? 0 : wide == 2 ? 1 : 2][column])(s, n);
+}
+#else
+FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
+    return markFreeScalar(s, n, 0, n);
+}
+#endif
+
+FoldedFinder::Span FoldedFinder::match(std::string_view text, size_t from) const {
+    const size_t k = needle_.size();
+    if (k == 0 || from > text.size() || text.size() - from < k) return {};
+    const auto* s = reinterpret_cast<const Byte*>(text.data()) + from;
     const size_t n = text.size() - from;
-    const size_t at = hasAvx2() ? findAvx2(s, n) : findScalar(s, n, 0);
-    return at == npos ? npos : at + from;
+    Span m;
+    if (comparison_ == Comparison::MarkFree) {
+        m = hasAvx2() ? markFreeAvx2(s, n) : markFreeScalar(s, n, 0, n);
+    } else {
+        m.pos = hasAvx2() ? findAvx2(s, n) : findScalar(s, n, 0);
+        if (m.pos != npos) {
+            m.end = m.pos + k;
+            while (m.end < n && tables().mark[s[m.end]])
+                ++m.end;
+        }
+    }
+    if (m.pos == npos) return {};
+    return {m.pos + from, m.end + from};
 }
 
 size_t findFolded(std::string_view text, std::string_view needle, size_t from) {
@@ -221,7 +507,7 @@ size_t findFolded(std::string_view text, std::string_view needle, size_t from) {
 
 Matcher::Matcher(const Query& query, const ByteFrequency& freq) {
     for (std::string& n : query.needles())
-        finders_.emplace_back(std::move(n), freq);
+        finders_.emplace_back(std::move(n), query.comparison, freq);
     std::stable_sort(finders_.begin(), finders_.end(),
                      [](const FoldedFinder& a, const FoldedFinder& b) { return a.rarity() < b.rarity(); });
 }

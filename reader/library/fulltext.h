@@ -3,8 +3,10 @@
 // meet, and the scan of the chapter table in physical record order.
 //
 // Chapter texts are compared as the page shows them: a text byte and a term byte are equal when they
-// are equal after sp2's byte mapping (ک = ك, ى = ي). The mapping keeps lengths, so every position
-// found is a position in the stored text.
+// are equal after sp2's byte mapping (ک = ك, ى = ي). Arabic texts are vowelled and readers type words
+// bare: a term without vowel marks passes over the text's marks and takes a bare alef for any alef
+// form; a term that holds a mark is compared exactly. Every position found is a position in the stored
+// text.
 
 #include "reader/library/catalogue.h"
 
@@ -18,6 +20,15 @@
 
 namespace tavorin::fulltext {
 
+// A byte of kArabicMarks (the text helpers' table).
+bool isArabicMark(unsigned char c);
+
+// How a term meets the text. Exact: byte for byte after sp2's mapping. MarkFree: as if the text held
+// no marks (a mark after any letter of the term is passed over), a bare alef matching its forms too.
+enum class Comparison { Exact, MarkFree };
+// The comparison a term asks for: MarkFree unless it holds a mark.
+Comparison comparisonFor(std::string_view term);
+
 // The typed term trimmed, folded by sp2, with runs of blanks collapsed to one.
 std::string normaliseTerm(std::string_view typed);
 // The words of a normalised term, split at single blanks (WORD_HTML).
@@ -29,8 +40,9 @@ struct Query {
     std::string term;               // normalised; empty means there is nothing to search
     std::vector<std::string> words; // WORD_HTML
     int mode = 0;
-    std::string positioning; // where the result page puts its anchor
-    std::string highlight;   // the phrase highlighted in mode 2 (the first word otherwise)
+    Comparison comparison = Comparison::Exact; // decided by the whole term
+    std::string positioning;                   // where the result page puts its anchor
+    std::string highlight;                     // the phrase highlighted in mode 2 (the first word otherwise)
     // The texts a chapter must all contain: each " word " (mode 0), each word (1), the term (2).
     std::vector<std::string> needles() const;
 };
@@ -45,30 +57,61 @@ struct ByteFrequency {
 };
 
 // One needle (normalised term bytes) searched in text folded by sp2's mapping, without copying.
-// Two probe bytes (the rarest of the needle) are compared 32 bytes at a time; their candidates are
-// verified byte by byte.
+// Exact: two probe bytes (the rarest of the needle) are compared 32 bytes at a time. MarkFree: the
+// rarer letter of the rarest pair of adjacent needle letters is probed 32 bytes at a time; around its
+// hits the other letter must stand within three bytes behind marks (or more marks follow). Candidates
+// are verified byte by byte.
 class FoldedFinder {
 public:
     static constexpr size_t npos = static_cast<size_t>(-1);
+    // A match: its first letter and one past its end. The end takes in the marks that follow the last
+    // letter, so that a highlight never cuts a mark off its letter.
+    struct Span {
+        size_t pos = npos, end = npos;
+    };
+    // The comparison the needle itself asks for.
     explicit FoldedFinder(std::string needle, const ByteFrequency& freq = ByteFrequency());
+    FoldedFinder(std::string needle, Comparison comparison, const ByteFrequency& freq = ByteFrequency());
 
-    // Position of the first occurrence at or after from; npos when none (or the needle is empty).
-    size_t find(std::string_view text, size_t from = 0) const;
+    // Position of the first match at or after from; npos when none (or the needle is empty).
+    size_t find(std::string_view text, size_t from = 0) const { return match(text, from).pos; }
+    // The first match that starts at or after from and lies in text[from..].
+    Span match(std::string_view text, size_t from = 0) const;
     const std::string& needle() const { return needle_; }
+    Comparison comparison() const { return comparison_; }
     // Expected share of text positions that pass both probes: lower is faster and rarer.
     double rarity() const { return rarity_; }
 
 private:
-    size_t findScalar(const unsigned char* s, size_t n, size_t i) const;
-    size_t findAvx2(const unsigned char* s, size_t n) const;
-    bool verify(const unsigned char* s) const;
+    using Byte = unsigned char;
+    void chooseExactProbes(const ByteFrequency& freq);
+    void chooseMarkFreeProbes(const ByteFrequency& freq);
+    size_t findScalar(const Byte* s, size_t n, size_t i) const;
+    size_t findAvx2(const Byte* s, size_t n) const;
+    bool verify(const Byte* s) const;
+    // MarkFree: the match whose probe letter stands at c, or a Span of npos.
+    Span verifyAround(const Byte* s, size_t n, size_t c) const;
+    // MarkFree: the first match whose probe letter stands in [i, to).
+    Span markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const;
+    template <int WideA, int Near, bool Eager> Span markFreeAvx2(const Byte* s, size_t n) const;
+    Span markFreeAvx2(const Byte* s, size_t n) const;
+    bool accepts(size_t t, Byte c) const;
+
     std::string needle_;
-    size_t a_ = 0, b_ = 0;            // probe positions, a_ <= b_
-    unsigned char a1_, a2_, b1_, b2_; // bytes accepted at each probe (the second is the folded-away form)
+    Comparison comparison_ = Comparison::Exact;
+    // Probe positions in the needle. Exact: a_ <= b_. MarkFree: a_ the probe letter, b_ its neighbour
+    // (a_ - 1 or a_ + 1; a_ itself for a needle of one letter).
+    size_t a_ = 0, b_ = 0;
+    Byte pa_[4] = {}, pb_[4] = {}; // bytes accepted at each probe (padded by repeating the first)
+    // MarkFree: the neighbour's bytes and the marks as nibble tables for the vector scan.
+    static constexpr Byte kNearBits = 0x0F, kMarkBits = 0xF0;
+    Byte nearLow_[32] = {}, nearHigh_[32] = {}, usedBits_ = 0;
+    bool eager_ = false;
     double rarity_ = 1;
 };
 
-// First occurrence of the normalised needle in text folded by sp2's mapping, from a position.
+// First occurrence of the normalised needle in text folded by sp2's mapping, from a position, with the
+// comparison the needle asks for.
 size_t findFolded(std::string_view text, std::string_view needle, size_t from = 0);
 
 // The mode's condition, compiled once for a scan.

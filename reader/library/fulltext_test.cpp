@@ -39,14 +39,26 @@ TEST(FulltextTerm, NormalisedSplitAndModeStrings) {
     EXPECT_TRUE(blank.needles().empty());
 }
 
+namespace {
+
+// Whether a chapter text meets the condition of a term typed in a mode.
+struct ConditionCase {
+    const char* text;
+    const char* term;
+    int mode;
+    bool found;
+};
+void expectConditions(std::initializer_list<ConditionCase> cases) {
+    for (const ConditionCase& c : cases) {
+        const Query q = makeQuery(cp(c.term), c.mode);
+        EXPECT_EQ(Matcher(q).matches(cp(c.text)), c.found) << c.text << " / " << c.term << " / " << c.mode;
+    }
+}
+
+} // namespace
+
 TEST(FulltextMatcher, ConditionOfEachMode) {
-    struct Case {
-        const char* text;
-        const char* term;
-        int mode;
-        bool found;
-    };
-    const Case cases[] = {
+    expectConditions({
         // opening state: each word needs a blank on both sides
         {"x ab y", "ab", 0, true},
         {"ab y", "ab", 0, false},     // at the very start
@@ -75,12 +87,45 @@ TEST(FulltextMatcher, ConditionOfEachMode) {
         {"x كتب y", "کتاب", 1, false},
         // case-sensitive bytes
         {"x AB y", "ab", 1, false},
-    };
-    for (const Case& c : cases) {
-        const Query q = makeQuery(cp(c.term), c.mode);
-        EXPECT_EQ(Matcher(q).matches(cp(c.text)), c.found) << c.text << " / " << c.term << " / " << c.mode;
-    }
+    });
     EXPECT_FALSE(Matcher(makeQuery("", 1)).matches("anything"));
+}
+
+TEST(FulltextMatcher, BareTermsFindVowelledWords) {
+    expectConditions({
+        // the marks of the text between the term's letters and after its last letter are passed over
+        {"x بِسمِ y", "بسم", 0, true},
+        {"xبِسْمِy", "بسم", 1, true},
+        {"x بِسمِ اللَّهِ y", "بسم الله", 2, true},
+        {"x بِسمِ   اللَّهِ y", "بسم الله", 2, false}, // the phrase keeps its single blank
+        {"x بِسمِ y", "بسم  الله", 1, false},       // mode 1 needs every word
+        {"x بـسـم y", "بسم", 0, true},            // tatweel
+        {"x اللَّهِ y", "الله", 0, true},
+        // mode 0: blanks of the text around the word; edges and punctuation as before
+        {"بِسمِ y", "بسم", 0, false},
+        {"x بِسمِ", "بسم", 0, false},
+        {"x بِسمِ، y", "بسم", 0, false},
+        {"x بِسمِ\ry", "بسم", 0, false},
+        {"x بِسمِهِ y", "بسم", 0, false}, // a longer word
+        // a bare alef also stands for its forms; a typed form only for itself
+        {"x إِيّاكَ y", "اياك", 0, true},
+        {"x أَنا y", "انا", 0, true},
+        {"x آمَنَ y", "امن", 1, true},
+        {"x انا y", "أنا", 1, false},
+        {"x إنا y", "أنا", 1, false},
+        // a term holding a mark is compared exactly
+        {"x بسم y", "بِسم", 1, false},
+        {"x بَسم y", "بِسم", 1, false},
+        {"x بِسمِ y", "بِسم", 1, true},
+        {"x بِسْمِ y", "بِسم", 1, false},
+        {"x بِسمِ y", "بِسمِ", 0, true},
+        {"x إِيّاكَ y", "ايّاك", 1, false}, // no alef forms either
+        // sp2's folding on both sides, with marks
+        {"x عَلِیٌّ y", "علي", 0, true},
+        {"x كِتابٌ y", "کتاب", 0, true},
+    });
+    EXPECT_EQ(makeQuery(cp("بسم الله"), 2).comparison, Comparison::MarkFree);
+    EXPECT_EQ(makeQuery(cp("بسم اللَّه"), 1).comparison, Comparison::Exact); // one mark: the whole term
 }
 
 TEST(FulltextFinder, AgreesWithAPlainFoldedSearch) {
@@ -110,6 +155,86 @@ TEST(FulltextFinder, AgreesWithAPlainFoldedSearch) {
     longText.replace(997, 3, "b\x98\xEC");
     EXPECT_EQ(FoldedFinder("b\xDF\xED").find(longText), 997u);
     EXPECT_EQ(FoldedFinder("").find("abc"), FoldedFinder::npos);
+}
+
+namespace {
+
+// The rule written plainly: the text's marks taken out (positions kept), then a letter by letter
+// comparison from each start; the span ends after the marks that follow the last letter.
+FoldedFinder::Span plainMarkFree(std::string_view text, std::string_view needle, size_t from) {
+    const std::string n = sp2(needle);
+    std::vector<size_t> at; // positions of the text's other bytes
+    for (size_t i = from; i < text.size(); ++i)
+        if (kArabicMarks.find(text[i]) == std::string_view::npos) at.push_back(i);
+    auto same = [&](char t, char c) {
+        return sp2Byte(static_cast<unsigned char>(c)) == static_cast<unsigned char>(t) ||
+               (static_cast<unsigned char>(t) == kAlef && kAlefForms.find(c) != std::string_view::npos);
+    };
+    for (size_t s = 0; s + n.size() <= at.size(); ++s) {
+        size_t j = 0;
+        while (j < n.size() && same(n[j], text[at[s + j]]))
+            ++j;
+        if (j < n.size()) continue;
+        size_t end = at[s + n.size() - 1] + 1;
+        while (end < text.size() && kArabicMarks.find(text[end]) != std::string_view::npos)
+            ++end;
+        return {at[s], end};
+    }
+    return {};
+}
+
+FoldedFinder::Span plainExact(std::string_view text, std::string_view needle, size_t from) {
+    const size_t p = sp2(text).find(sp2(needle), from);
+    if (p == std::string::npos || needle.empty()) return {};
+    size_t end = p + needle.size();
+    while (end < text.size() && kArabicMarks.find(text[end]) != std::string_view::npos)
+        ++end;
+    return {p, end};
+}
+
+} // namespace
+
+TEST(FulltextFinder, MarkFreeAgreesWithThePlainRuleOnVowelledTexts) {
+    // Letters of the rule (alef and its forms, the folded pairs), the marks, and bytes that share a
+    // nibble with a mark without being one (0xF4, 0xFC, 0xD0), so that the vector mark test is tried.
+    const std::string letters = cp("بسماأإآلهيىكک ") + "\xF4\xFC\xD0";
+    const std::string marks(kArabicMarks);
+    std::mt19937 rng(13);
+    auto text = [&](size_t n, int markShare) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += static_cast<int>(rng() % 100) < markShare ? marks[rng() % marks.size()]
+                                                           : letters[rng() % letters.size()];
+        return s;
+    };
+    // Needles from a few letters, so that near misses abound; every fifth holds a mark (exact).
+    const std::string needleLetters = cp("بسماأل ي");
+    int found = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const std::string t = text(rng() % 300, static_cast<int>(rng() % 60));
+        std::string needle;
+        const size_t k = 1 + rng() % 4;
+        for (size_t i = 0; i < k; ++i)
+            needle += needleLetters[rng() % needleLetters.size()];
+        if (round % 5 == 0) needle.insert(rng() % (needle.size() + 1), 1, marks[rng() % marks.size()]);
+        if (alltrim(needle).empty()) continue;
+        // The text's own byte frequencies (common letters: each block is tested beside the probe
+        // letter too) or random rare ones vary how and where the finder probes.
+        ByteFrequency freq = ByteFrequency::sample(t);
+        if (round % 2)
+            for (double& share : freq.share)
+                share = (1 + rng() % 1000) / 256000.0;
+        const FoldedFinder f(needle, comparisonFor(needle), freq);
+        ASSERT_EQ(f.comparison(), round % 5 == 0 ? Comparison::Exact : Comparison::MarkFree);
+        const size_t from = t.empty() ? 0 : rng() % (t.size() + 1);
+        const FoldedFinder::Span want =
+            round % 5 == 0 ? plainExact(t, needle, from) : plainMarkFree(t, needle, from);
+        const FoldedFinder::Span got = f.match(t, from);
+        ASSERT_EQ(got.pos, want.pos) << round;
+        ASSERT_EQ(got.end, want.end) << round;
+        found += want.pos != FoldedFinder::npos;
+    }
+    EXPECT_GT(found, 2000); // the texts make hits as well as misses
 }
 
 TEST(FulltextProgress, PercentAndText) {

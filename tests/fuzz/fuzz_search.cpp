@@ -1,7 +1,8 @@
 // Fuzz target of the full-text search and its result page: a term and a chapter text from the input.
-// The folded search agrees with a plain one over sp2's mapping; the condition, the anchor, the marking
-// and the line breaks run whole. Input: an option byte (its value modulo 3 is the mode, and the option
-// group's value when the result opens), the term, a zero byte, then the text.
+// The exact folded search agrees with a plain one over sp2's mapping, and the comparison that passes
+// over vowel marks finds every text the exact one finds, no later; the condition, the anchor, the
+// marking and the line breaks run whole. Input: an option byte (its value modulo 3 is the mode, and the
+// option group's value when the result opens), the term, a zero byte, then the text.
 
 #include "reader/helpers/text.h"
 #include "reader/library/fulltext.h"
@@ -21,12 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view term = in.substr(0, zero), text = in.substr(zero + 1);
     const int mode = data[0] % 3, option = (data[0] / 3) % 3;
 
-    const fulltext::FoldedFinder finder{std::string(term)};
+    const fulltext::FoldedFinder finder{std::string(term), fulltext::Comparison::Exact};
     const std::string folded = sp2(text), needle = sp2(term);
     const size_t want = needle.empty() ? std::string::npos : folded.find(needle);
     const size_t got = finder.find(text);
-    if ((want == std::string::npos) != (got == fulltext::FoldedFinder::npos) || (got != fulltext::FoldedFinder::npos && got != want))
+    if ((want == std::string::npos) != (got == fulltext::FoldedFinder::npos) ||
+        (got != fulltext::FoldedFinder::npos && got != want))
         std::abort();
+    if (fulltext::comparisonFor(term) == fulltext::Comparison::MarkFree) {
+        const fulltext::FoldedFinder::Span bare = fulltext::FoldedFinder{std::string(term)}.match(text);
+        if (got != fulltext::FoldedFinder::npos &&
+            (bare.pos > got || bare.end > text.size() || bare.end <= bare.pos))
+            std::abort();
+    }
 
     const fulltext::Query q = fulltext::makeQuery(term, mode);
     volatile bool hit = fulltext::Matcher(q).matches(text);
