@@ -17,6 +17,7 @@ namespace tavorin::resultpage {
 namespace {
 
 constexpr size_t npos = fulltext::FoldedFinder::npos;
+using Span = fulltext::FoldedFinder::Span;
 constexpr std::string_view kLineBreak = "<BR>";
 
 bool asciiAlnum(unsigned char c) {
@@ -117,19 +118,20 @@ class Marks {
 public:
     explicit Marks(std::string_view text) : text_(text) {}
 
-    void anchor(std::string_view positioning) {
-        const fulltext::FoldedFinder f{std::string(positioning)};
+    void anchor(std::string_view positioning, fulltext::Comparison comparison) {
+        const fulltext::FoldedFinder f{std::string(positioning), comparison};
         size_t at = 0;
         if (!f.needle().empty()) {
             MarkupScan scan(text_);
             size_t barrier = 0;
-            const size_t hit = firstPlain(f, scan, 0, barrier);
+            const size_t hit = firstPlain(f, scan, 0, barrier).pos;
             if (hit != npos) {
                 // Back to the blank before the word; markup on the way is passed over, never entered.
                 at = hit;
                 guarded([&] {
                     MarkupScan blanks(text_);
-                    for (size_t q = text_.find(' '); q != std::string_view::npos && q <= hit; q = text_.find(' ', q + 1))
+                    for (size_t q = text_.find(' '); q != std::string_view::npos && q <= hit;
+                         q = text_.find(' ', q + 1))
                         if (!blanks.touches(q, 1)) at = q;
                 });
             }
@@ -138,17 +140,18 @@ public:
         markupBytes_ += kAnchor.size();
     }
 
-    // Every occurrence in text content wrapped in the highlight markup.
-    void highlight(std::string_view needle) {
-        const fulltext::FoldedFinder f{std::string(needle)};
-        const size_t len = f.needle().size();
-        if (len == 0) return;
+    // Every match in text content wrapped in the highlight markup: a vowelled word from its first
+    // letter to the marks after its last.
+    void highlight(std::string_view needle, fulltext::Comparison comparison) {
+        const fulltext::FoldedFinder f{std::string(needle), comparison};
+        if (f.needle().empty()) return;
         MarkupScan scan(text_);
         size_t barrier = 0;
         std::vector<Insert> added;
-        for (size_t p = firstPlain(f, scan, 0, barrier); p != npos; p = firstPlain(f, scan, p + len, barrier)) {
-            added.push_back({static_cast<uint32_t>(p), ++order_});
-            added.push_back({static_cast<uint32_t>(p + len), -++order_});
+        for (Span m = firstPlain(f, scan, 0, barrier); m.pos != npos;
+             m = firstPlain(f, scan, m.end, barrier)) {
+            added.push_back({static_cast<uint32_t>(m.pos), ++order_});
+            added.push_back({static_cast<uint32_t>(m.end), -++order_});
         }
         markupBytes_ += added.size() / 2 * (kMarkOpen.size() + kMarkClose.size());
         mergeInto(inserts_, added);
@@ -175,18 +178,17 @@ public:
     size_t markupBytes() const { return markupBytes_; }
 
 private:
-    // The first occurrence at or after from that touches no markup and crosses no insert. Positions
-    // asked for never go back within one step, nor does the barrier index.
-    size_t firstPlain(const fulltext::FoldedFinder& f, MarkupScan& scan, size_t from, size_t& barrier) const {
-        const size_t len = f.needle().size();
-        size_t found = npos;
+    // The first match at or after from that touches no markup and crosses no insert. Positions asked
+    // for never go back within one step, nor does the barrier index.
+    Span firstPlain(const fulltext::FoldedFinder& f, MarkupScan& scan, size_t from, size_t& barrier) const {
+        Span found;
         guarded([&] {
-            for (size_t p = f.find(text_, from); p != npos; p = f.find(text_, p + 1)) {
-                while (barrier < inserts_.size() && inserts_[barrier].pos <= p)
+            for (Span m = f.match(text_, from); m.pos != npos; m = f.match(text_, m.pos + 1)) {
+                while (barrier < inserts_.size() && inserts_[barrier].pos <= m.pos)
                     ++barrier;
-                const bool crosses = barrier < inserts_.size() && inserts_[barrier].pos < p + len;
-                if (!crosses && !scan.touches(p, len)) {
-                    found = p;
+                const bool crosses = barrier < inserts_.size() && inserts_[barrier].pos < m.end;
+                if (!crosses && !scan.touches(m.pos, m.end - m.pos)) {
+                    found = m;
                     return;
                 }
             }
@@ -239,12 +241,12 @@ size_t trimInPlace(char* buf, size_t begin, size_t end) {
 
 Marks marks(std::string_view text, const fulltext::Query& query, int optionValue) {
     Marks m(text);
-    m.anchor(query.positioning);
+    m.anchor(query.positioning, query.comparison);
     if (optionValue == 2) {
-        m.highlight(query.highlight);
+        m.highlight(query.highlight, query.comparison);
     } else {
         for (const std::string& w : query.words)
-            m.highlight(w);
+            m.highlight(w, query.comparison);
     }
     return m;
 }
@@ -253,7 +255,7 @@ Marks marks(std::string_view text, const fulltext::Query& query, int optionValue
 
 size_t anchorPosition(std::string_view text, std::string_view positioning) {
     Marks m(text);
-    m.anchor(positioning);
+    m.anchor(positioning, fulltext::comparisonFor(positioning));
     return m.inserts().front().pos + 1;
 }
 
@@ -325,8 +327,8 @@ std::string resultPage(std::string_view before, BookTable& books, const ChapterT
     // Line breaks follow the marking on the same markup, so that neither lands inside a tag.
     size_t start = at;
     copyText(buf + start + text->markupBytes(), stored.dsc, chapters);
-    at = trimInPlace(buf, start, emitInPlace(buf, start, start + text->markupBytes(), stored.dsc.size(),
-                                             text->inserts()));
+    at = trimInPlace(
+        buf, start, emitInPlace(buf, start, start + text->markupBytes(), stored.dsc.size(), text->inserts()));
     put(kTextClose);
     if (withNotes) {
         put(kNotesOpen);
@@ -334,9 +336,9 @@ std::string resultPage(std::string_view before, BookTable& books, const ChapterT
         const size_t planned = at + notesOut;
         start = at;
         copyText(buf + planned - stored.subdsc.size(), stored.subdsc, chapters);
-        at = trimInPlace(buf, start,
-                         emitInPlace(buf, start, planned - stored.subdsc.size(), stored.subdsc.size(),
-                                     notes->inserts()));
+        at = trimInPlace(
+            buf, start,
+            emitInPlace(buf, start, planned - stored.subdsc.size(), stored.subdsc.size(), notes->inserts()));
         put(kNotesClose);
     }
     put(after);

@@ -18,13 +18,15 @@ inline constexpr std::string_view kAnchor = "<A name=\"TOP\"> </A>";
 inline constexpr std::string_view kMarkOpen = "<span style=\"background-color: yellow;\"><b>";
 inline constexpr std::string_view kMarkClose = "</b></span>";
 
-// Where the anchor goes (1-based: it is inserted before this character): the first occurrence of the
-// positioning string in the text content, moved back to the nearest blank before it (itself when it
-// is a blank; unchanged when there is none); 1 when the string does not occur.
+// Where the anchor goes (1-based: it is inserted before this character): the first match of the
+// positioning string in the text content (with the comparison the string asks for), moved back to the
+// nearest blank before it (itself when it is a blank; unchanged when there is none); 1 when the string
+// does not occur.
 size_t anchorPosition(std::string_view text, std::string_view positioning);
 
 // The chapter text with the anchor inserted and the highlighting of the option group's current value:
-// 2 highlights the query's phrase, any other value each word of WORD_HTML in turn.
+// 2 highlights the query's phrase, any other value each word of WORD_HTML in turn, each match from its
+// first letter to the marks after its last, compared as the query's term asks.
 std::string markText(std::string_view text, const fulltext::Query& query, int optionValue);
 
 // Every carriage return of the text content followed by "<BR>".

@@ -76,6 +76,33 @@ TEST(ResultPageHighlight, ByModeAndNeverInsideMarkup) {
     }
 }
 
+TEST(ResultPageHighlight, VowelledWordsWholeWithTheirMarks) {
+    struct Case {
+        const char* text;
+        const char* term;
+        int mode;
+        std::string page; // UTF-8
+    };
+    const Case cases[] = {
+        // the whole vowelled word, its last mark included; the anchor before the blank of the first hit
+        {"قال اللَّهِ x", "الله", 1, "قال" + A + " " + hl("اللَّهِ") + " x"},
+        {"xx بِسمِ yy", "بسم", 0, "xx" + A + " " + hl("بِسمِ") + " yy"},
+        // a term that ends before a mark keeps the mark inside, also a term compared exactly
+        {"x بِسْمِ", "بس", 1, "x" + A + " " + hl("بِسْ") + "مِ"},
+        {"x بِسْمِ", "بِس", 1, "x" + A + " " + hl("بِسْ") + "مِ"},
+        // inside a longer vowelled word: the anchor goes back to the word's blank
+        {"xx الرَّحْمَنِ", "رحمن", 1, "xx" + A + " ال" + hl("رَّحْمَنِ")},
+        // a phrase over two vowelled words
+        {"x بِسمِ اللَّهِ y", "بسم الله", 2, "x" + A + " " + hl("بِسمِ اللَّهِ") + " y"},
+        // an alef form found by a bare alef
+        {"x إِيّاكَ", "اياك", 1, "x" + A + " " + hl("إِيّاكَ")},
+        // a hit at the very start: the anchor at the start
+        {"بِسمِ x", "بسم", 1, A + hl("بِسمِ") + " x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(markText(cp(c.text), makeQuery(cp(c.term), c.mode), c.mode), cp(c.page)) << c.text;
+}
+
 TEST(ResultPageBody, BytesWithHeaderTextAndFootnotes) {
     test::ScratchDir dir;
     test::writeCatalogue(
@@ -136,7 +163,8 @@ struct Oracle {
     size_t findPlain(const std::string& needle, size_t from) const {
         const std::string folded = sp2(bytes), n = sp2(needle);
         for (size_t p = folded.find(n, from); p != std::string::npos; p = folded.find(n, p + 1))
-            if (std::none_of(markup.begin() + long(p), markup.begin() + long(p + n.size()), [](bool m) { return m; }))
+            if (std::none_of(markup.begin() + long(p), markup.begin() + long(p + n.size()),
+                             [](bool m) { return m; }))
                 return p;
         return std::string::npos;
     }
@@ -160,7 +188,8 @@ struct Oracle {
     void highlight(const std::string& needle) {
         if (needle.empty()) return;
         std::vector<size_t> hits;
-        for (size_t p = findPlain(needle, 0); p != std::string::npos; p = findPlain(needle, p + needle.size()))
+        for (size_t p = findPlain(needle, 0); p != std::string::npos;
+             p = findPlain(needle, p + needle.size()))
             hits.push_back(p);
         for (size_t k = hits.size(); k-- > 0;) {
             insert(hits[k] + needle.size(), "</b></span>");
@@ -193,10 +222,18 @@ std::string oracleText(std::string_view text, const fulltext::Query& q, int opti
 // The marking agrees byte for byte with the plain statement of it on texts dense in markup, blanks,
 // line ends, folded letters and the words of the page's own markup.
 TEST(ResultPageBody, AgreesWithThePlainMarkingOnDenseTexts) {
-    const std::vector<std::string> pieces = {"a", "b", "ab", " ", " ", "\r", "<", ">", "<b>", "</b>", "&",
-                                             ";", "&amp;", "#", "x", "\xDF", "\x98", "\xED", "\xEC", "TOP",
-                                             "span", "<a", "&#1;", "b c"};
-    const std::vector<std::string> terms = {"a", "ab", "b a", "x ab", "\xDF" "a", "b \xED", "span b", "a a"};
+    const std::vector<std::string> pieces = {"a",    "b",    "ab",   " ",   " ",     "\r", "<",    ">",
+                                             "<b>",  "</b>", "&",    ";",   "&amp;", "#",  "x",    "\xDF",
+                                             "\x98", "\xED", "\xEC", "TOP", "span",  "<a", "&#1;", "b c"};
+    const std::vector<std::string> terms = {"a",
+                                            "ab",
+                                            "b a",
+                                            "x ab",
+                                            "\xDF"
+                                            "a",
+                                            "b \xED",
+                                            "span b",
+                                            "a a"};
     std::mt19937 rng(5);
     std::vector<test::ChapterRow> rows;
     for (int i = 0; i < 400; ++i) {
