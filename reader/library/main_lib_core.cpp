@@ -2,6 +2,7 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
+#include "reader/library/fulltext.h"
 #include "reader/library/reading_view.h"
 #include "reader/platform/files.h"
 
@@ -273,12 +274,11 @@ ShowResult LibraryPage::search(std::string_view text, std::string& start, const 
     state_.addam = false;
     call(hooks.begin, 0u);
     int hit = 0;
-    std::string folded;
+    // The full-text search's comparison: a title is found however its yeh and kaf were typed, and a
+    // vowelled title by the bare word.
+    const fulltext::FoldedFinder finder(term);
     for (int i = static_cast<int>(from) + 1; i <= tree_.count(); ++i) {
-        // The node text is folded as the term is, so that a title is found however its yeh and kaf
-        // were typed.
-        folded = sp2(tree_.node(i).text);
-        if (folded.find(term) != std::string::npos) {
+        if (finder.find(tree_.node(i).text) != fulltext::FoldedFinder::npos) {
             hit = i;
             break;
         }

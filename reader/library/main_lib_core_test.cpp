@@ -26,7 +26,7 @@ void writeFixture(const fs::path& base) {
          {"A1", "Arabic one", "", "", "2", "2", "0", "1"},
          {"P2", "Persian Two", "", "", "1", "3", "2", "0"},
          {"A2", "  Arabic Two  ", "", "", "2", "3", "0", "2"},
-         {"E1", "Empty", "", "", "1", "0", "3", "0"}},
+         {"E1", fa("Empty كِتابٌ"), "", "", "1", "0", "3", "0"}}, // vowelled
         {{"A1", "a1 one", "text a1 one", ""},
          {"P1", " p1 one ", "text p1 one", "note"},
          {"P2", "p2 one", "text p2 one", ""},
@@ -277,6 +277,17 @@ TEST_F(TitleSearchTest, TermIsTrimmedFoldedAndCollapsed) {
     start.clear();
     page().search(fa("two \xda\xa9"), start, hooks());
     EXPECT_EQ(selectedNode().key, "P1000000_0000000004_");
+}
+
+TEST_F(TitleSearchTest, AVowelledTitleIsFoundByTheBareWord) {
+    page().menu1();
+    std::string start;
+    page().search(fa("کتاب"), start, hooks()); // typed bare, with keheh
+    EXPECT_EQ(selectedNode().key, "E1      _");
+    // Typed with a mark, the word is compared exactly: the title holds other marks.
+    start.clear();
+    EXPECT_EQ(page().search(fa("كَتاب"), start, hooks()).kind, ShowResult::Kind::Nothing);
+    EXPECT_EQ(messages.back(), fa("موردي يافت نشد"));
 }
 
 TEST_F(TitleSearchTest, EmptyTermAndExhaustedTree) {
