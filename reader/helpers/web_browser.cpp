@@ -1,5 +1,8 @@
 #include "reader/helpers/web_browser.h"
 
+#include "reader/helpers/cp1256.h"
+#include "reader/helpers/text.h"
+
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,9 +18,12 @@ namespace tavorin {
 namespace {
 
 // Forward find over the rendered text nodes with a kept position; never wraps. Whitespace runs read
-// as one blank, as the page shows them. A replaced page starts a fresh find.
+// as one blank, as the page shows them. A replaced page starts a fresh find. Letters compare as in the
+// full-text search: folded on both sides, and a needle without marks passes over the page's marks after
+// any of its letters and takes a bare alef for its forms (MARKS, ALEF and ALEF_FORMS are given from the
+// text helpers' tables); a match takes in the marks after its last letter.
 const char* const kFindScript = R"JS(
-(function () {
+(function (MARKS, ALEF, ALEF_FORMS) {
   'use strict';
   if (window.__tavFind) return;
   const FOLD = { '\u0649': '\u064A', '\u06CC': '\u064A', '\u06A9': '\u0643' };
@@ -40,15 +46,27 @@ const char* const kFindScript = R"JS(
       for (let i = 0; i < n.data.length; i++) push(out, n.data[i], n, i);
     return out;
   }
+  function pattern(nd) {
+    const free = !Array.from(nd).some(function (c) { return MARKS.indexOf(c) >= 0; });
+    const skip = '[' + MARKS + ']*';
+    let src = '';
+    for (const c of nd) {
+      src += free && c === ALEF ? '[' + ALEF + ALEF_FORMS + ']' : c.replace(/[.*+?^${}()|[\]\\\/-]/g, '\\$&');
+      if (free) src += skip;
+    }
+    return new RegExp(free ? src : src + skip, 'g');
+  }
   window.__tavFind = function (needle, first) {
     const o = { chars: [], nodes: [], offs: [] };
     for (let i = 0; i < needle.length; i++) push(o, needle[i], null, i);
     const nd = o.chars.join('').trim();
     if (!nd) return false;
     if (first || !state || state.version !== version) state = { version: version, start: -1 };
-    const d = collect(), s = d.chars.join('').indexOf(nd, state.start + 1);
-    if (s < 0) return false;
-    const e = s + nd.length - 1, r = document.createRange();
+    const d = collect(), re = pattern(nd);
+    re.lastIndex = state.start + 1;
+    const m = re.exec(d.chars.join(''));
+    if (!m) return false;
+    const s = m.index, e = s + m[0].length - 1, r = document.createRange();
     r.setStart(d.nodes[s], d.offs[s]);
     r.setEnd(d.nodes[e], d.offs[e] + 1);
     const sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(r);
@@ -57,8 +75,23 @@ const char* const kFindScript = R"JS(
     state.start = s;
     return true;
   };
-})();
+})
 )JS";
+
+// The finder's letter tables, from the text helpers' own (those the full-text search uses).
+QString findScript() {
+    auto chars = [](std::string_view bytes) {
+        QString out;
+        for (unsigned char b : bytes)
+            out += QChar(static_cast<char16_t>(cp1256::toUnicode(b)));
+        return out;
+    };
+    return QString::fromLatin1(kFindScript) +
+           QStringLiteral("(%1, %2, %3);")
+               .arg(WebBrowser::jsString(chars(kArabicMarks)),
+                    WebBrowser::jsString(chars(std::string(1, static_cast<char>(kAlef)))),
+                    WebBrowser::jsString(chars(kAlefForms)));
+}
 
 // Cuts every long text node of the body into adjacent text nodes of about 500 characters, each
 // ending after a blank. The engine lays out one long text node in time that grows faster than its
@@ -90,7 +123,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     QWebEngineScript find;
     find.setName("tavorin-find");
-    find.setSourceCode(QString::fromLatin1(kFindScript));
+    find.setSourceCode(findScript());
     find.setInjectionPoint(QWebEngineScript::DocumentReady);
     find.setWorldId(QWebEngineScript::ApplicationWorld);
     find.setRunsOnSubFrames(false);

@@ -44,8 +44,10 @@ public:
     QString selectedText();
 
     // Forward find over the rendered text; letters are compared after folding alef maksura to yeh and
-    // keheh to kaf on both sides. first: from the start of the body; otherwise from one character after
-    // the latest match. True when a match was selected (and scrolled into view).
+    // keheh to kaf on both sides, and a term without vowel marks passes over the page's marks and takes
+    // a bare alef for its forms (the match selected with the marks after its last letter). first: from
+    // the start of the body; otherwise from one character after the latest match. True when a match
+    // was selected (and scrolled into view).
     bool find(const QString& term, bool first);
 
     void setZoomPercent(int percent);

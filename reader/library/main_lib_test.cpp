@@ -43,7 +43,7 @@ void writeLibrary(const fs::path& base) {
                          {{"B1", fa("کتاب اول"), fa("نويسنده"), "", "1", "0", "1", "0"},
                           {"B2", fa("كتاب دوم"), "", "", "2", "0", "0", "1"}},
                          {{"B1", fa("فصل يک"), fa("alpha beta alpha\rgamma alpha کتاب"), ""},
-                          {"B2", fa("باب"), fa("نص عربي"), ""}},
+                          {"B2", fa("بابُ التَّوحيدِ"), fa("نَصٌّ إِيّاكَ بِسمِ اللَّهِ (1)"), ""}}, // vowelled
                          widths);
 }
 
@@ -149,6 +149,33 @@ private slots:
         QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("عربي")); }));
         emit w->hotSpot("StartSeach")->clicked();
         QCOMPARE(w->lastStatus(), QString::fromUtf8("موردي يافت نشد"));
+    }
+
+    // Words typed bare find the vowelled title and text: the title search opens the chapter, find in
+    // page selects each vowelled word whole, with the marks after its last letter.
+    void bareWordsFindVowelledTitleAndText() {
+        w->searchVar()->setText(QString::fromUtf8("كتاب دوم"));
+        QTest::keyClick(w->searchVar(), Qt::Key_Return); // opens the second book: its chapter is listed
+        w->searchVar()->setText(QString::fromUtf8("التوحيد"));
+        QTest::keyClick(w->searchVar(), Qt::Key_Return);
+        QTreeWidget* tree = w->treeView();
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1)->child(0));
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("بِسمِ")); }));
+
+        QLineEdit* text1 = w->text1();
+        const std::pair<const char*, const char*> finds[] = {
+            {"بسم الله", "بِسمِ اللَّهِ"}, {"اياك", "إِيّاكَ"}, {"(1)", "(1)"}, {"الله", "اللَّهِ"}};
+        for (const auto& [term, selected] : finds) {
+            text1->setText(QString::fromUtf8(term));
+            w->text1Enter();
+            QCOMPARE(w->webBrowser()->selectedText(), QString::fromUtf8(selected));
+        }
+        w->searchMatnClick(); // no further one
+        QCOMPARE(w->lastStatus(), QString::fromUtf8("اين عبارت ديگر وجود ندارد"));
+        // Typed with a mark, the word is compared exactly.
+        text1->setText(QString::fromUtf8("بَسم"));
+        w->text1Enter();
+        QCOMPARE(w->lastStatus(), QString::fromUtf8("چنين عبارتي در متن ذيل وجود ندارد"));
     }
 
     void hoverPictureFollowsThePointer() {
