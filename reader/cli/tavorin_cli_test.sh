@@ -1,8 +1,9 @@
 #!/bin/sh
-# Runs tavorin-cli on the fixture library and compares with the expected outputs.
-# Usage: tavorin_cli_test.sh CLI LIBRARY EXPECTED_DIR
+# Runs tavorin-cli on a library and compares with the expected outputs.
+# Usage: tavorin_cli_test.sh CLI LIBRARY EXPECTED_DIR [SUITE]
+# SUITE: fixture (the default: the small test library) or sample (the sample disc's CAB folder).
 set -u
-cli=$1 lib=$2 expected=$3
+cli=$1 lib=$2 expected=$3 suite=${4:-fixture}
 out=$(mktemp -d) || exit 1
 trap 'rm -rf "$out"' EXIT
 fail=0
@@ -32,6 +33,12 @@ check() {
     fi
 }
 
+case $suite in
+fixture | sample) ;;
+*) echo "unknown suite $suite"; exit 2 ;;
+esac
+
+if [ "$suite" = fixture ]; then
 check books books 0
 check books.raw "--raw books" 0
 check chapters-B1 "chapters B1" 0
@@ -91,6 +98,16 @@ fi
 "$cli" --dir "$damaged" result-page 2 x >/dev/null 2>&1
 [ $? = 3 ] || { echo "FAIL damaged result-page: expected exit 3"; fail=1; }
 "$cli" --help | grep -q "3 chapters whose text cannot be read" || { echo "FAIL --help names exit 3"; fail=1; }
+fi
 
+# The vowelled Arabic Qurans found by words typed bare; a word typed with its marks is compared exactly.
+if [ "$suite" = sample ]; then
+    check sample-search-bism "search" 0 "بسم"
+    check sample-search-bism-mode1 "search --mode 1" 0 "بسم"
+    check sample-search-rahman "search" 0 "الرحمن"
+    check sample-search-basmala-mode2 "search --mode 2" 0 "بسم الله الرحمن الرحيم"
+    check sample-search-vowelled-mode1 "search --mode 1" 0 "بِسْمِ"
+    check sample-result-page-1 "result-page 1 --mode 1" 0 "بسم الله"
+fi
 [ $fail = 0 ] && echo "all tavorin-cli checks passed"
 exit $fail
