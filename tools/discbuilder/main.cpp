@@ -24,9 +24,10 @@ const char* usage =
     "                          folder, else the nearest node_modules above the current folder\n"
     "      --programs DIR      folder of the built Tavorin, setup and uninstall; default: this program's\n"
     "                          folder; programs that are not there are left out of the disc\n"
-    "  discbuilder --synthetic BOOKS CHAPTERS BYTES OUT [--seed N]\n"
+    "  discbuilder --synthetic BOOKS CHAPTERS BYTES OUT [--seed N] [--vowel-arabic]\n"
     "      Writes OUT/data/LibMain.dbf and OUT/data/LibList.dbf (+ memo): BOOKS books, CHAPTERS\n"
     "      chapters in all and about BYTES bytes of chapter text, the same for the same seed (default 1).\n"
+    "      --vowel-arabic  the Arabic books' texts are vowelled as the sample Qurans are\n"
     "  discbuilder --help\n";
 
 bool number(const char* text, unsigned long long& value) {
@@ -48,15 +49,18 @@ int synthetic(int argc, char** argv, int i) {
         books == 0 || books > 1000000 || chapters < books || chapters > 100000000)
         return fail("--synthetic: BOOKS, CHAPTERS and BYTES must be whole numbers, CHAPTERS at least BOOKS");
     std::string out = argv[i + 4];
+    bool vowel = false;
     for (int k = i + 5; k < argc; ++k) {
         if (std::strcmp(argv[k], "--seed") == 0 && k + 1 < argc && number(argv[k + 1], seed)) {
             ++k;
+        } else if (std::strcmp(argv[k], "--vowel-arabic") == 0) {
+            vowel = true;
         } else {
             return fail(std::string("unknown argument ") + argv[k]);
         }
     }
     try {
-        auto s = tavorin::disc::writeSyntheticLibrary(int(books), int(chapters), bytes, out, seed);
+        auto s = tavorin::disc::writeSyntheticLibrary(int(books), int(chapters), bytes, out, seed, vowel);
         std::cout << "synthetic library in " << out << ": " << s.books << " books, " << s.chapters
                   << " chapters, " << s.textBytes << " bytes of text\n";
         return 0;

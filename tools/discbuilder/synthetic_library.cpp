@@ -1,6 +1,7 @@
 #include "tools/discbuilder/synthetic_library.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/text.h"
 #include "reader/library/catalogue_schema.h"
 #include "reader/helpers/dbf.h"
 #include "tools/discbuilder/sample_catalogue.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 namespace tavorin::disc {
@@ -38,8 +40,14 @@ char32_t persianForm(char32_t c) {
     }
 }
 
-// Words of a text, in cp1256.
-template <typename Fn> void forEachWord(std::string_view utf8, bool persian, Fn&& fn) {
+// A vowel mark the search knows (the code page holds it): kept inside a vowelled word.
+bool isKeptMark(char32_t c) {
+    const std::string b = cp1256::fromUnicode(std::u32string(1, c));
+    return b.size() == 1 && isInWordMark(c) && kArabicMarks.find(b[0]) != std::string_view::npos;
+}
+
+// Words of a text, in cp1256; vowelled: with the marks the code page holds.
+template <typename Fn> void forEachWord(std::string_view utf8, bool persian, Fn&& fn, bool vowelled = false) {
     std::u32string word;
     auto end = [&] {
         while (!word.empty() && word.back() == 0x200C)
@@ -53,6 +61,8 @@ template <typename Fn> void forEachWord(std::string_view utf8, bool persian, Fn&
         if (isWordLetter(c)) {
             word += persian ? persianForm(c) : c;
         } else if (c == 0x200C && !word.empty()) {
+            word += c;
+        } else if (vowelled && !word.empty() && isKeptMark(c)) {
             word += c;
         } else if (!isInWordMark(c)) {
             end();
@@ -78,16 +88,20 @@ void sortByWeight(std::vector<std::string>& words, std::vector<double>& weights)
 }
 
 void countWords(const std::vector<std::string>& texts, bool persian, std::vector<std::string>& words,
-                std::vector<double>& weights, std::unordered_map<std::string, size_t>& at) {
+                std::vector<double>& weights, std::unordered_map<std::string, size_t>& at,
+                bool vowelled = false) {
     for (const auto& t : texts)
-        forEachWord(t, persian, [&](std::string w) {
-            auto [it, fresh] = at.emplace(w, words.size());
-            if (fresh) {
-                words.push_back(std::move(w));
-                weights.push_back(0);
-            }
-            weights[it->second] += 1;
-        });
+        forEachWord(
+            t, persian,
+            [&](std::string w) {
+                auto [it, fresh] = at.emplace(w, words.size());
+                if (fresh) {
+                    words.push_back(std::move(w));
+                    weights.push_back(0);
+                }
+                weights[it->second] += 1;
+            },
+            vowelled);
 }
 
 // A small fast generator (xoshiro256**), seeded through splitmix64: the same seed gives the same
@@ -305,11 +319,13 @@ Vocabulary vocabularyFrom(const std::vector<std::string>& persianTexts,
                           const std::vector<std::string>& arabicTexts, const std::string& dictionary,
                           double tailShare) {
     Vocabulary v;
-    std::unordered_map<std::string, size_t> persianAt, arabicAt;
+    std::unordered_map<std::string, size_t> persianAt, arabicAt, vowelledAt;
     countWords(persianTexts, true, v.persianWords, v.persianWeights, persianAt);
     countWords(arabicTexts, false, v.arabicWords, v.arabicWeights, arabicAt);
+    countWords(arabicTexts, false, v.arabicVowelledWords, v.arabicVowelledWeights, vowelledAt, true);
     sortByWeight(v.persianWords, v.persianWeights);
     sortByWeight(v.arabicWords, v.arabicWeights);
+    sortByWeight(v.arabicVowelledWords, v.arabicVowelledWeights);
 
     std::vector<std::string> tail;
     size_t a = 0;
@@ -363,12 +379,14 @@ std::vector<uint32_t> markerRecords(uint32_t chapters, uint32_t count) {
 }
 
 SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, int chapters, uint64_t bytes,
-                                       const fs::path& out, uint64_t seed) {
+                                       const fs::path& out, uint64_t seed, bool vowelArabic) {
     if (books < 1 || chapters < books)
         throw BuildError("", "synthetic",
                          "a synthetic library needs at least one book and one chapter a book");
     if (vocabulary.persianWords.empty() || vocabulary.arabicWords.empty())
         throw BuildError("", "synthetic", "the vocabulary needs Persian and Arabic words");
+    if (vowelArabic && vocabulary.arabicVowelledWords.empty())
+        throw BuildError("", "synthetic", "a vowelled library needs vowelled Arabic words");
 
     // Words that hold a marker would make its count inexact.
     std::vector<std::string> markerWords;
@@ -395,6 +413,13 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
     const auto [pw, pg] = filtered(vocabulary.persianWords, vocabulary.persianWeights);
     const auto [aw, ag] = filtered(vocabulary.arabicWords, vocabulary.arabicWeights);
     const WordSet persian(pw, pg), arabic(aw, ag);
+    // The Arabic books' running text: their words as the vocabulary vowels them, or bare.
+    std::optional<WordSet> vowelled;
+    if (vowelArabic) {
+        const auto [vw, vg] = filtered(vocabulary.arabicVowelledWords, vocabulary.arabicVowelledWeights);
+        vowelled.emplace(vw, vg);
+    }
+    const WordSet& arabicText = vowelled ? *vowelled : arabic;
 
     Rng rng(seed);
     const std::vector<int> perBook = chaptersPerBook(books, chapters, rng);
@@ -449,15 +474,16 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
         uint32_t rec = 0;
         for (int b = 0; b < books; ++b) {
             const WordSet& w = lan[b] == 1 ? persian : arabic;
+            const WordSet& text = lan[b] == 1 ? persian : arabicText;
             row[0] = "S" + std::to_string(100000 + b).substr(1);
             for (int c = 0; c < perBook[b]; ++c, ++rec) {
                 row[1] = title(w, rng, chapterWord + " " + std::to_string(c + 1),
                                schema::kDiscWidths.chapterName, 1 + rng.below(4));
-                fillText(row[2], lengths[rec], w, lan[b] == 1, rng);
+                fillText(row[2], lengths[rec], text, lan[b] == 1, rng);
                 for (uint16_t m : planted[rec])
                     plant(row[2], summary.markers[m].word);
                 row[3].clear();
-                if (rng.below(5) == 0) fillText(row[3], 40 + rng.below(400), w, lan[b] == 1, rng);
+                if (rng.below(5) == 0) fillText(row[3], 40 + rng.below(400), text, lan[b] == 1, rng);
                 summary.textBytes += row[2].size();
                 summary.longestChapter =
                     std::max(summary.longestChapter, static_cast<uint32_t>(row[2].size()));
@@ -470,8 +496,8 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
 }
 
 SyntheticSummary writeSyntheticLibrary(int books, int chapters, uint64_t bytes, const fs::path& out,
-                                       uint64_t seed) {
-    return writeSyntheticLibrary(defaultVocabulary(), books, chapters, bytes, out, seed);
+                                       uint64_t seed, bool vowelArabic) {
+    return writeSyntheticLibrary(defaultVocabulary(), books, chapters, bytes, out, seed, vowelArabic);
 }
 
 } // namespace tavorin::disc

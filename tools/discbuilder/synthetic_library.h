@@ -16,6 +16,10 @@ struct Vocabulary {
     std::vector<double> persianWeights;
     std::vector<std::string> arabicWords;
     std::vector<double> arabicWeights;
+    // The Arabic words as the texts vowel them (the marks the code page holds kept, other signs
+    // dropped), each spelling with its own count, most frequent first: the text of a vowelled library.
+    std::vector<std::string> arabicVowelledWords;
+    std::vector<double> arabicVowelledWeights;
 };
 
 // Learns word counts from running texts (UTF-8; LaTeX or TeX markup is fine: only Arabic-script words
@@ -53,10 +57,13 @@ struct SyntheticSummary {
 };
 
 // Writes out/data/LibMain.dbf and out/data/LibList.dbf + .fpt: `books` books (at least 1), `chapters`
-// chapters in all (at least one a book) and about `bytes` bytes of chapter text.
+// chapters in all (at least one a book) and about `bytes` bytes of chapter text. vowelArabic: the
+// Arabic books' texts and footnotes are vowelled as the sample Qurans are (their titles stay bare).
 SyntheticSummary writeSyntheticLibrary(int books, int chapters, uint64_t bytes,
-                                       const std::filesystem::path& out, uint64_t seed);
+                                       const std::filesystem::path& out, uint64_t seed,
+                                       bool vowelArabic = false);
 SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, int chapters, uint64_t bytes,
-                                       const std::filesystem::path& out, uint64_t seed);
+                                       const std::filesystem::path& out, uint64_t seed,
+                                       bool vowelArabic = false);
 
 } // namespace tavorin::disc

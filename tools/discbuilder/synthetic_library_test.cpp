@@ -48,6 +48,37 @@ TEST(SyntheticVocabulary, CountsFoldsAndAddsTheDictionaryTail) {
     const std::set<std::string> arabic(v.arabicWords.begin(), v.arabicWords.end());
     EXPECT_TRUE(arabic.count(cp1256::fromUtf8("على"))); // Arabic keeps alef maksura
     EXPECT_TRUE(arabic.count(cp1256::fromUtf8("هدى")));
+
+    // Vowelled: each spelling counted apart, the marks kept, the Quranic sign no word.
+    const std::set<std::string> vowelled(v.arabicVowelledWords.begin(), v.arabicVowelledWords.end());
+    EXPECT_EQ(vowelled, (std::set<std::string>{cp1256::fromUtf8("قَالَ"), cp1256::fromUtf8("قال"),
+                                               cp1256::fromUtf8("اللَّهُ"), cp1256::fromUtf8("عَلَى"),
+                                               cp1256::fromUtf8("الْكِتَابِ"), cp1256::fromUtf8("هُدًى")}));
+}
+
+TEST(SyntheticLibrary, VowelledArabicBooksHoldTheMarksTheirTitlesDoNot) {
+    ScratchDir dir;
+    auto marks = [](std::string_view t) { return t.find_first_of(kArabicMarks) != std::string_view::npos; };
+    for (bool vowel : {false, true}) {
+        const fs::path out = dir.path() / (vowel ? "vowelled" : "bare");
+        writeSyntheticLibrary(smallVocabulary(), 6, 60, 60'000, out, 3, vowel);
+        auto main = dbf::Table::open(out / "data" / "LibMain.dbf");
+        auto list = dbf::Table::open(out / "data" / "LibList.dbf");
+        std::set<std::string> arabicBooks;
+        for (uint32_t r = 1; r <= main.recordCount(); ++r)
+            if (main.number(r, main.fieldIndex("lan")) == 2)
+                arabicBooks.emplace(main.raw(r, main.fieldIndex("codebook")));
+        ASSERT_FALSE(arabicBooks.empty());
+        int vowelledTexts = 0;
+        for (uint32_t r = 1; r <= list.recordCount(); ++r) {
+            const bool arabic = arabicBooks.count(std::string(list.raw(r, list.fieldIndex("codebook")))) > 0;
+            const std::string_view text = list.memo(r, list.fieldIndex("dsc"));
+            EXPECT_FALSE(marks(list.raw(r, list.fieldIndex("name")))) << r;
+            EXPECT_TRUE(!marks(text) || (vowel && arabic)) << r;
+            vowelledTexts += marks(text);
+        }
+        EXPECT_EQ(vowelledTexts > 0, vowel);
+    }
 }
 
 TEST(SyntheticLibrary, TablesHoldWhatWasAskedForWithMarkersAtKnownPlaces) {
@@ -161,6 +192,8 @@ TEST(SyntheticVocabulary, LearntFromTheInstalledSources) {
     const auto top = std::vector<std::string>(v.arabicWords.begin(), v.arabicWords.begin() + 20);
     EXPECT_NE(std::find(top.begin(), top.end(), cp1256::fromUtf8("على")), top.end()); // alef maksura kept
     EXPECT_TRUE(std::is_sorted(v.arabicWeights.rbegin(), v.arabicWeights.rend()));
+    EXPECT_GT(v.arabicVowelledWords.size(), v.arabicWords.size()); // a word has several vowellings
+    EXPECT_EQ(v.arabicVowelledWords[0], cp1256::fromUtf8("مِن"));
     for (const auto& w : v.persianWords)
         ASSERT_EQ(w.find_first_of("\xEC\x98"), std::string::npos);
 }
