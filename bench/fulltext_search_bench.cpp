@@ -1,10 +1,15 @@
 // Full-text search over a large library: wall time of a whole search, time to the first result and
 // growth of resident memory, beside `LC_ALL=C grep -F -c` over the same memo file in the same run.
+// Then the same searches over a library whose Arabic books are vowelled: the words typed bare (the
+// comparison that passes over the marks) beside the exact comparison of the same terms.
 //
-// Usage: fulltext_search_bench [--library DIR] [--threads N]   (DIR as discbuilder --synthetic writes it)
-// Without --library a synthetic library (200,000 chapters, 1 GiB of chapter text whose words follow a
-// Zipf spread, a rare word planted in known chapters) is written once below the build folder
-// (bench-cache/fulltext) and reused.
+// Usage: fulltext_search_bench [--library DIR] [--vowelled-library DIR] [--only plain|vowelled]
+//                              [--threads N]
+// DIR as discbuilder --synthetic writes it (with --vowel-arabic for the vowelled one). Without
+// --library a synthetic library (200,000 chapters, 1 GiB of chapter text whose words follow a Zipf
+// spread, a rare word planted in known chapters) is written once below the build folder
+// (bench-cache/fulltext) and reused; without --vowelled-library likewise a vowelled one of the same
+// size from the sample sources' vocabulary (bench-cache/fulltext-vowelled).
 
 #include "bench/bench_support.h"
 #include "reader/helpers/cp1256.h"
@@ -12,6 +17,7 @@
 #include "reader/helpers/dbf.h"
 #include "reader/library/fulltext.h"
 #include "reader/platform/paths.h"
+#include "tools/discbuilder/synthetic_library.h"
 
 #include <algorithm>
 #include <chrono>
@@ -211,60 +217,117 @@ double grepMs(const fs::path& memo, const std::vector<std::string>& needles, lon
     return ms;
 }
 
+struct Term {
+    const char* label;
+    std::string text;
+};
+
+fs::path warmed(const fs::path& dir) {
+    const fs::path memo = PathResolver(dir).resolve("data\\LibList.fpt");
+    warm(memo);
+    warm(PathResolver(dir).resolve("data\\LibList.dbf"));
+    return memo;
+}
+
+// The plain library's searches beside grep.
+void plainTable(const fs::path& dir, bool own, unsigned threads) {
+    if (own && !fs::exists(dir / kStamp)) buildLibrary(dir);
+    const fs::path memo = warmed(dir);
+    const std::vector<std::string> words = vocabulary();
+    const std::vector<Term> terms = {
+        // Another library (discbuilder --synthetic): its planted marker held by 10 chapters and
+        // words of everyday Persian.
+        {"rare word", own ? kRare : cp1256::fromUtf8("ظثظث")},
+        {"common word", own ? words[2] : cp1256::fromUtf8("به")},
+        {"two words", own ? words[40] + " " + words[7] : cp1256::fromUtf8("در این")},
+    };
+    std::printf("memo file %.2f GiB, %u threads for the parallel column\n",
+                static_cast<double>(fs::file_size(memo)) / (1 << 30), threads);
+    std::printf("%-12s %4s %8s | %9s %9s %9s | %9s %9s | %9s %8s | %6s\n", "term", "mode", "results",
+                "1-thr ms", "first ms", "RSS+ MiB", "N-thr ms", "first ms", "grep ms", "grep -c", "ratio");
+    for (const Term& t : terms) {
+        std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.text).c_str());
+        for (int mode : {0, 1, 2}) {
+            const fulltext::Query q = fulltext::makeQuery(t.text, mode);
+            const Figures one = search(dir, q, 1);
+            const Figures many = search(dir, q, threads);
+            long grepCount = 0;
+            const double g = grepMs(memo, grepPatterns(t.text, mode), &grepCount);
+            std::printf("%-12s %4d %8d | %9.1f %9.1f %9.1f | %9.1f %9.1f | %9.1f %8ld | %6.2f\n", t.label,
+                        mode, one.count, one.wallMs, one.firstMs, one.rssGrowKb / 1024.0, many.wallMs,
+                        many.firstMs, g, grepCount, one.wallMs / g);
+            if (many.count != one.count) std::printf("  MISMATCH: %d results with threads\n", many.count);
+            if (one.anonGrowKb > 4096) std::printf("  anonymous memory grew %ld kB\n", one.anonGrowKb);
+        }
+    }
+    std::printf("goals: 1-thread time <= grep time (ratio <= 1.0); first result <= 100 ms; RSS+ < 64 MiB\n");
+}
+
+// Bare terms over the vowelled library: the scan that passes over the marks, then the exact
+// comparison of the same bytes (what the search did before it knew of marks), one after the other.
+void vowelledTable(const fs::path& dir, unsigned threads) {
+    const fs::path memo = warmed(dir);
+    const std::vector<Term> terms = {
+        {"rare word", cp1256::fromUtf8("ظثظث")}, // planted in 10 chapters, no marks around it
+        {"common word", cp1256::fromUtf8("الله")},
+        {"two words", cp1256::fromUtf8("الذين امنوا")}, // the alef of the second stands for آ
+    };
+    std::printf("vowelled library: memo file %.2f GiB, %u threads for the parallel column\n",
+                static_cast<double>(fs::file_size(memo)) / (1 << 30), threads);
+    std::printf("%-12s %4s | %9s %9s %9s | %9s %9s %9s | %6s\n", "term", "mode", "bare res", "1-thr ms",
+                "N-thr ms", "exact res", "1-thr ms", "N-thr ms", "ratio");
+    for (const Term& t : terms) {
+        std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.text).c_str());
+        for (int mode : {0, 1, 2}) {
+            const fulltext::Query bare = fulltext::makeQuery(t.text, mode);
+            fulltext::Query exact = bare;
+            exact.comparison = fulltext::Comparison::Exact;
+            const Figures b1 = search(dir, bare, 1), bn = search(dir, bare, threads);
+            const Figures e1 = search(dir, exact, 1), en = search(dir, exact, threads);
+            std::printf("%-12s %4d | %9d %9.1f %9.1f | %9d %9.1f %9.1f | %6.2f\n", t.label, mode, b1.count,
+                        b1.wallMs, bn.wallMs, e1.count, e1.wallMs, en.wallMs, b1.wallMs / e1.wallMs);
+            if (bn.count != b1.count || en.count != e1.count)
+                std::printf("  MISMATCH: other results with threads\n");
+            if (b1.count < e1.count) std::printf("  LOST: the bare search found fewer than the exact one\n");
+        }
+    }
+    std::printf("goal: bare 1-thread time <= 1.5 x exact 1-thread time (ratio <= 1.5)\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    fs::path dir = fs::path(TAVORIN_BUILD_DIR) / "bench-cache" / "fulltext";
-    bool own = true;
+    const fs::path cache = fs::path(TAVORIN_BUILD_DIR) / "bench-cache";
+    fs::path dir = cache / "fulltext", vowelledDir = cache / "fulltext-vowelled";
+    bool own = true, ownVowelled = true;
+    std::string only;
     unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--library") {
             dir = argv[i + 1];
             own = false;
+        } else if (a == "--vowelled-library") {
+            vowelledDir = argv[i + 1];
+            ownVowelled = false;
+        } else if (a == "--only") {
+            only = argv[i + 1];
         } else if (a == "--threads") {
             threads = static_cast<unsigned>(std::stoul(argv[i + 1]));
         }
     }
     try {
-        if (own && !fs::exists(dir / kStamp)) buildLibrary(dir);
-        const fs::path memo = PathResolver(dir).resolve("data\\LibList.fpt");
-        warm(memo);
-        warm(PathResolver(dir).resolve("data\\LibList.dbf"));
-        const std::vector<std::string> words = vocabulary();
-        struct Term {
-            const char* label;
-            std::string text;
-        };
-        const std::vector<Term> terms = {
-            // Another library (discbuilder --synthetic): its planted marker held by 10 chapters and
-            // words of everyday Persian.
-            {"rare word", own ? kRare : cp1256::fromUtf8("ظثظث")},
-            {"common word", own ? words[2] : cp1256::fromUtf8("به")},
-            {"two words", own ? words[40] + " " + words[7] : cp1256::fromUtf8("در این")},
-        };
-        std::printf("memo file %.2f GiB, %u threads for the parallel column\n",
-                    static_cast<double>(fs::file_size(memo)) / (1 << 30), threads);
-        std::printf("%-12s %4s %8s | %9s %9s %9s | %9s %9s | %9s %8s | %6s\n", "term", "mode", "results",
-                    "1-thr ms", "first ms", "RSS+ MiB", "N-thr ms", "first ms", "grep ms", "grep -c",
-                    "ratio");
-        for (const Term& t : terms) {
-            std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.text).c_str());
-            for (int mode : {0, 1, 2}) {
-                const fulltext::Query q = fulltext::makeQuery(t.text, mode);
-                const Figures one = search(dir, q, 1);
-                const Figures many = search(dir, q, threads);
-                long grepCount = 0;
-                const double g = grepMs(memo, grepPatterns(t.text, mode), &grepCount);
-                std::printf("%-12s %4d %8d | %9.1f %9.1f %9.1f | %9.1f %9.1f | %9.1f %8ld | %6.2f\n", t.label,
-                            mode, one.count, one.wallMs, one.firstMs, one.rssGrowKb / 1024.0, many.wallMs,
-                            many.firstMs, g, grepCount, one.wallMs / g);
-                if (many.count != one.count) std::printf("  MISMATCH: %d results with threads\n", many.count);
-                if (one.anonGrowKb > 4096) std::printf("  anonymous memory grew %ld kB\n", one.anonGrowKb);
+        if (only != "vowelled") plainTable(dir, own, threads);
+        if (only != "plain") {
+            if (ownVowelled && !fs::exists(vowelledDir / kStamp)) {
+                const auto t0 = Clock::now();
+                disc::writeSyntheticLibrary(static_cast<int>(kBooks), static_cast<int>(kChapters), kTextBytes,
+                                            vowelledDir, 1, true);
+                std::ofstream(vowelledDir / kStamp) << "built\n";
+                std::printf("vowelled library written in %.1f s\n", msSince(t0) / 1000);
             }
+            vowelledTable(vowelledDir, threads);
         }
-        std::printf(
-            "goals: 1-thread time <= grep time (ratio <= 1.0); first result <= 100 ms; RSS+ < 64 MiB\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fulltext_search_bench: %s\n", e.what());
         return 1;
