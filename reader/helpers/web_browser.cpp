@@ -2,6 +2,8 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
+#include "reader/helpers/page_pieces.h"
+#include "reader/helpers/web_browser_pieces.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -93,27 +95,6 @@ QString findScript() {
                     WebBrowser::jsString(chars(kAlefForms)));
 }
 
-// Cuts every long text node of the body into adjacent text nodes of about 500 characters, each
-// ending after a blank. The engine lays out one long text node in time that grows faster than its
-// length; adjacent text nodes give the same lines, the same text and the same HTML.
-const char* const kSplitScript = R"JS(
-(function (root) {
-  const N = 500, w = document.createTreeWalker(root, NodeFilter.SHOW_TEXT), long = [];
-  for (let n = w.nextNode(); n; n = w.nextNode()) if (n.data.length > 2 * N) long.push(n);
-  for (const n of long) {
-    const d = n.data, parts = [];
-    let a = 0;
-    while (d.length - a > 2 * N) {
-      const i = d.indexOf(' ', a + N);
-      if (i < 0 || d.length - i <= N) break;
-      parts.push(d.slice(a, i + 1));
-      a = i + 1;
-    }
-    if (parts.length) n.replaceWith(...parts, d.slice(a));
-  }
-})(document.body);
-)JS";
-
 } // namespace
 
 WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
@@ -121,17 +102,49 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    QWebEngineScript find;
-    find.setName("tavorin-find");
-    find.setSourceCode(findScript());
-    find.setInjectionPoint(QWebEngineScript::DocumentReady);
-    find.setWorldId(QWebEngineScript::ApplicationWorld);
-    find.setRunsOnSubFrames(false);
-    page()->scripts().insert(find);
-    connect(this, &QWebEngineView::loadStarted, this, [this] { loaded_ = false; });
+    const auto addScript = [this](const char* name, const QString& source, QWebEngineScript::InjectionPoint at) {
+        QWebEngineScript script;
+        script.setName(name);
+        script.setSourceCode(source);
+        script.setInjectionPoint(at);
+        script.setWorldId(QWebEngineScript::ApplicationWorld);
+        script.setRunsOnSubFrames(false);
+        page()->scripts().insert(script);
+    };
+    addScript("tavorin-find", findScript(), QWebEngineScript::DocumentReady);
+    // Before the page is parsed: a loaded page is kept from rendering until its pieces are ready.
+    addScript("tavorin-pieces", QString::fromLatin1(kPiecesScript), QWebEngineScript::DocumentCreation);
+    watch_ = new QTimer(this);
+    watch_->setInterval(5);
+    connect(watch_, &QTimer::timeout, this, [this] {
+        const unsigned generation = watchGeneration_;
+        page()->runJavaScript(
+            "window.__tavPieces ? [window.__tavPieces.state(), window.__tavPieces.painted()] : [-2, -2]",
+            QWebEngineScript::ApplicationWorld, [this, generation](const QVariant& v) {
+                if (generation != watchGeneration_) return;
+                const QVariantList l = v.toList();
+                // -2: a page without the script (it failed to run) is whole as it is.
+                const int state = l.size() == 2 ? l[0].toInt() : -2;
+                if (restTicket_ && l.size() == 2 && l[1].toInt() >= restTicket_) sendRest();
+                if (state == -2 || (state >= watchTicket_ && !restTicket_)) markWholePageIn();
+            });
+    });
+    connect(this, &QWebEngineView::loadStarted, this, [this] {
+        loaded_ = false;
+        whole_ = false;
+        rest_.clear();
+        restTicket_ = 0;
+        ++watchGeneration_;
+        watch_->stop();
+    });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
         loaded_ = true;
-        apply();
+        if (pending_) {
+            apply();
+        } else {
+            watchTicket_ = 0;
+            watchPieces();
+        }
     });
 }
 
@@ -148,6 +161,7 @@ void WebBrowser::navigate(const QUrl& url) {
 void WebBrowser::setBody(const QString& html) {
     pendingBody_ = html;
     pending_ = true;
+    whole_ = false;
     show();
     if (loaded_) apply();
 }
@@ -155,11 +169,65 @@ void WebBrowser::setBody(const QString& html) {
 void WebBrowser::apply() {
     if (!pending_) return;
     pending_ = false;
-    // In the same task as the replacement, so that the engine lays out only the cut nodes.
-    page()->runJavaScript("if (document.body) { document.body.innerHTML = " + jsString(pendingBody_) + ";" +
-                              QString::fromLatin1(kSplitScript) + "}",
-                          QWebEngineScript::ApplicationWorld);
+    const int ticket = ++bodyTicket_;
+    const std::u16string_view body(reinterpret_cast<const char16_t*>(pendingBody_.utf16()), pendingBody_.size());
+    const size_t cut = firstPieceEnd(body, firstPieceChars(width(), height(), zoomFactor()));
+    // The first piece goes alone, so that the engine shows it before it reads the rest.
+    const bool whole = cut >= body.size();
+    sendPart(QStringLiteral("begin(h, %1, %2)").arg(ticket).arg(whole ? "true" : "false"),
+             whole ? pendingBody_ : pendingBody_.left(qsizetype(cut)));
+    // The rest follows once the engine has painted the first piece (it would delay that paint).
+    rest_ = whole ? QString() : pendingBody_;
+    restTicket_ = whole ? 0 : ticket;
     pendingBody_.clear();
+    watchTicket_ = ticket;
+    watchPieces();
+}
+
+// A page without the pieces script (it did not run) gets each part whole.
+void WebBrowser::sendPart(const QString& call, const QString& html) {
+    page()->runJavaScript(QStringLiteral("(function (h) { if (window.__tavPieces) window.__tavPieces.%1; "
+                                         "else if (document.body) document.body.innerHTML = h; })(%2)")
+                              .arg(call, jsString(html)),
+                          QWebEngineScript::ApplicationWorld);
+}
+
+void WebBrowser::sendRest() {
+    if (!restTicket_) return;
+    sendPart(QStringLiteral("rest(h, %1)").arg(restTicket_), rest_);
+    rest_.clear();
+    restTicket_ = 0;
+}
+
+void WebBrowser::watchPieces() {
+    whole_ = false;
+    ++watchGeneration_;
+    watch_->start();
+}
+
+void WebBrowser::markWholePageIn() {
+    watch_->stop();
+    ++watchGeneration_;
+    if (whole_) return;
+    whole_ = true;
+    emit wholePageIn();
+}
+
+bool WebBrowser::waitWholePageIn(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!loaded_ && t.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!loaded_) return false;
+    if (isWholePageIn()) return true;
+    sendRest();
+    const QVariant v = evaluate("window.__tavPieces ? window.__tavPieces.finish() : true", int(std::max<qint64>(1, ms - t.elapsed())));
+    if (!v.isValid()) return false;
+    markWholePageIn();
+    return true;
 }
 
 QVariant WebBrowser::evaluate(const QString& script, int ms) {
@@ -177,18 +245,22 @@ QVariant WebBrowser::evaluate(const QString& script, int ms) {
 }
 
 QString WebBrowser::bodyOuterHtml() {
+    waitWholePageIn();
     return evaluate("document.body ? document.body.outerHTML : ''").toString();
 }
 
 QString WebBrowser::bodyText() {
+    waitWholePageIn();
     return evaluate("document.body ? document.body.innerText : ''").toString();
 }
 
 QString WebBrowser::selectedText() {
+    waitWholePageIn();
     return evaluate("window.getSelection().toString()").toString();
 }
 
 bool WebBrowser::find(const QString& term, bool first) {
+    waitWholePageIn();
     return evaluate(QStringLiteral("window.__tavFind ? window.__tavFind(%1, %2) : false")
                         .arg(jsString(term), first ? "true" : "false"))
         .toBool();
@@ -199,6 +271,14 @@ void WebBrowser::setZoomPercent(int percent) {
 }
 
 bool WebBrowser::waitRendered(int ms) {
+    QElapsedTimer wait;
+    wait.start();
+    while (!isWholePageIn() && wait.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (!isWholePageIn()) return false;
     const int ticket = ++renderTicket_;
     page()->runJavaScript(QStringLiteral("document.body && document.body.scrollHeight;"
                                          "requestAnimationFrame(function(){requestAnimationFrame(function(){"

@@ -2,11 +2,17 @@
 // The reader's HTML view: silent (no script dialogs, no error reports), without context menu, with
 // body replacement, the body's HTML and text, the selection, a forward find that never wraps, and zoom.
 // Scripts run in the application world, apart from the page's own.
+//
+// Long pages, set or loaded, are shown in pieces: the first screens at once, the rest between frames
+// (web_browser_pieces.cpp). What reads the page (its HTML and text, the selection, find) waits until the
+// whole page is in; printing and saving wait with waitWholePageIn().
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <functional>
+
+class QTimer;
 
 namespace tavorin {
 
@@ -33,8 +39,15 @@ public:
     void navigate(const QUrl& url);
     bool loaded() const { return loaded_; }
 
-    // The body of the document shown gets html as its inner HTML; the view is made visible.
+    // The body of the document shown gets html as its inner HTML; the view is made visible. A long
+    // body comes in pieces; a body set before the last piece of the previous one stops that one.
     void setBody(const QString& html);
+
+    // True once the whole of the latest page is in: every piece of the body set or the page loaded.
+    bool isWholePageIn() const { return loaded_ && !pending_ && whole_; }
+    // Puts the rest of the page in at once and waits until it is in (at most ms milliseconds, the load
+    // of a page included). True when the whole page is in.
+    bool waitWholePageIn(int ms = 10000);
 
     // Runs a script in the application world and waits for its result (at most ms milliseconds).
     QVariant evaluate(const QString& script, int ms = 5000);
@@ -52,17 +65,33 @@ public:
 
     void setZoomPercent(int percent);
 
-    // Waits until a body set by setBody has been laid out and a frame has been produced.
+    // Waits until the last piece of a body set by setBody has been laid out and a frame has been
+    // produced.
     bool waitRendered(int ms = 10000);
 
     static QString jsString(const QString& text);
 
+signals:
+    // The whole of the latest page is in (see isWholePageIn).
+    void wholePageIn();
+
 private:
     void apply();
+    void sendPart(const QString& call, const QString& html);
+    void sendRest();
+    void watchPieces();
+    void markWholePageIn();
     bool loaded_ = false;
     bool pending_ = false;
     QString pendingBody_;
     int renderTicket_ = 0;
+    bool whole_ = false;
+    int bodyTicket_ = 0;  // the latest body set (0: the page as loaded)
+    int watchTicket_ = 0; // the body whose pieces are being watched
+    QString rest_;        // the whole body, sent once its first piece is painted
+    int restTicket_ = 0;
+    unsigned watchGeneration_ = 0;
+    QTimer* watch_ = nullptr;
 };
 
 } // namespace tavorin

@@ -28,6 +28,7 @@ void openNotepad() {
 
 void printPage(WebBrowser* view, QWidget* parent) {
     if (!view) return;
+    view->waitWholePageIn();
     QPrinter printer(QPrinter::ScreenResolution);
     QPrintPreviewDialog preview(&printer, parent);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [view](QPrinter* p) {

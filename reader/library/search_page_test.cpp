@@ -112,10 +112,18 @@ class SearchPageTest : public QObject {
         longText += "اينجا كتاب <b>مهم</b> است";
         for (int i = 0; i < 300; ++i)
             longText += "\rپس از آن " + std::to_string(i);
+        // A long chapter (400,000 characters) with one hit deep inside.
+        std::string deepText;
+        for (int i = 0; i < 20000; ++i)
+            deepText += "سطر دراز شماره " + std::to_string(100000 + i) + "\r";
+        deepText += "اينجا ژرفا است";
+        for (int i = 0; i < 300; ++i)
+            deepText += "\rپس از آن " + std::to_string(i);
         std::vector<test::ChapterRow> chapters = {
             {"B1", cp("  اول  "), cp("متن كوتاه"), ""},
             {"B1", cp("دوم"), cp(longText), cp("پانويس")},
             {"B1", cp("سوم"), cp("چيزي ديگر"), ""},
+            {"B1", cp("چهارم"), cp(deepText), ""},
         };
         // Enough chapters for a scan that is still running when Escape comes.
         for (int i = 0; i < 20000; ++i)
@@ -209,6 +217,23 @@ private slots:
         // Escape in the result tree closes the window
         QTest::keyClick(page->treeView(), Qt::Key_Escape);
         QVERIFY(host->closed);
+    }
+
+    // The hit lies in a later piece of the page: the view is scrolled to it once that piece is in,
+    // as far as a page shown in one step would be.
+    void aHitDeepInALongChapterIsScrolledTo() {
+        page->searchVar()->setText(ui("ژرفا"));
+        QTest::keyClick(page->searchVar(), Qt::Key_Return);
+        QCOMPARE(page->treeView()->topLevelItemCount(), 1);
+        QSignalSpy loaded(host->view, &QWebEngineView::loadFinished);
+        page->nodeClick(page->treeView()->topLevelItem(0));
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(host->view->waitRendered(30000));
+        const double top =
+            js(host->view, "document.getElementsByName('TOP')[0].getBoundingClientRect().top").toDouble();
+        QVERIFY2(top > -5 && top < 40, qPrintable(QString::number(top)));
+        QVERIFY(js(host->view, "window.scrollY").toDouble() > 100000);
+        QVERIFY(host->view->bodyText().contains(ui("ژرفا")));
     }
 
     void emptyTermAndNoResult() {

@@ -1,0 +1,97 @@
+#include "reader/helpers/page_pieces.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavorin {
+
+namespace {
+
+bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\r' || c == u'\n' || c == u'\t' || c == u'\f';
+}
+
+bool isAsciiLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Case-insensitive test for an ASCII word at position i.
+bool startsWithWord(std::u16string_view s, size_t i, std::u16string_view word) {
+    if (s.size() - i < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        char16_t c = s[i + k];
+        if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        if (c != word[k]) return false;
+    }
+    return true;
+}
+
+// The position after the markup that starts with '<' at i (a tag, a comment, or a script or style
+// element up to its closing tag).
+size_t skipMarkup(std::u16string_view s, size_t i) {
+    if (s.compare(i, 4, u"<!--") == 0) {
+        const size_t e = s.find(u"-->", i + 4);
+        return e == s.npos ? s.size() : e + 3;
+    }
+    char16_t quote = 0;
+    size_t j = i + 1;
+    for (; j < s.size(); ++j) {
+        const char16_t c = s[j];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            break;
+        }
+    }
+    const size_t end = j < s.size() ? j + 1 : s.size();
+    for (std::u16string_view raw : {std::u16string_view(u"script"), std::u16string_view(u"style")}) {
+        if (!startsWithWord(s, i + 1, raw)) continue;
+        const size_t after = i + 1 + raw.size();
+        if (after < s.size() && isAsciiLetter(s[after])) continue;
+        for (size_t k = s.find(u"</", end); k != s.npos; k = s.find(u"</", k + 2))
+            if (startsWithWord(s, k + 2, raw)) return skipMarkup(s, k);
+        return s.size();
+    }
+    return end;
+}
+
+} // namespace
+
+size_t firstPieceEnd(std::u16string_view html, size_t textChars) {
+    size_t text = 0;
+    for (size_t i = 0; i < html.size();) {
+        const char16_t c = html[i];
+        // A '<' that opens no tag is text, as the parser reads it.
+        if (c == u'<' && i + 1 < html.size() &&
+            (isAsciiLetter(html[i + 1]) || html[i + 1] == u'/' || html[i + 1] == u'!' || html[i + 1] == u'?')) {
+            i = skipMarkup(html, i);
+            continue;
+        }
+        if (c == u'&') {
+            // A character reference is one character of text; it holds no blank.
+            size_t j = i + 1;
+            while (j < html.size() && j - i < 40 && (isAsciiLetter(html[j]) || (html[j] >= u'0' && html[j] <= u'9') || html[j] == u'#'))
+                ++j;
+            if (j < html.size() && html[j] == u';') ++j;
+            ++text;
+            i = std::max(j, i + 1);
+            continue;
+        }
+        if (isBlank(c) && text >= textChars) return i + 1;
+        ++text;
+        ++i;
+    }
+    return html.size();
+}
+
+size_t firstPieceChars(int width, int height, double zoom) {
+    if (!(zoom > 0)) zoom = 1;
+    // A 12 px font: about 6 px a character and 15 px a line.
+    const double area = std::max(0, width) / zoom * (std::max(0, height) / zoom);
+    const double chars = 2 * area / (6.0 * 15.0);
+    return size_t(std::clamp(std::ceil(chars), 4096.0, 65536.0));
+}
+
+} // namespace tavorin

@@ -1,0 +1,18 @@
+#pragma once
+// Where a page body is cut for the piece the reading view shows first.
+
+#include <cstddef>
+#include <string_view>
+
+namespace tavorin {
+
+// The end of the first piece of a body's HTML: just after the first blank that follows at least
+// textChars characters of text and stands outside markup (tags, comments, character references and
+// the insides of script and style). html.size() when there is no such blank.
+size_t firstPieceEnd(std::u16string_view html, size_t textChars);
+
+// Characters of text that fill the reading view at least twice over, for a view of width x height
+// device pixels at the given zoom (small fonts assumed); at least 4,096 and at most 65,536.
+size_t firstPieceChars(int width, int height, double zoom);
+
+} // namespace tavorin

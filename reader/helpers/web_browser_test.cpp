@@ -1,0 +1,140 @@
+// The reading view with the real HTML engine, offscreen: long bodies shown in pieces.
+
+#include "reader/helpers/web_browser.h"
+
+#include "reader/helpers/window_test_support.h"
+#include "reader/platform/test_support.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QUrl>
+
+using namespace tavorin;
+
+namespace tavorin::test {
+namespace {
+
+// A chapter page as the library page shows it: a title and one justified paragraph of n characters
+// (carriage returns inside, as chapter texts have them), ending with `last`.
+QString chapterPage(qsizetype n, const QString& seed, const QString& last = QString()) {
+    static const QStringList words = QString::fromUtf8("كتاب خدا زمين آسمان روز شب راه دل نور سخن ميان آنان")
+                                         .split(' ');
+    QString text;
+    text.reserve(n + 200);
+    for (int i = 0; text.size() < n - last.size() - 1; ++i)
+        text += words[(i * 7 + i / 13) % words.size()] + (i % 97 == 96 ? "\r" : " ");
+    text.truncate(n - last.size() - 1);
+    text += ' ' + last;
+    return "<font color=Green><B><center>" + seed + "</center></b></font><BR><p align=justify>" + text + "</p>";
+}
+
+} // namespace
+
+class WebBrowserTest : public QObject {
+    Q_OBJECT
+    ScratchDir dir;
+    WebBrowser* view = nullptr;
+
+    QString innerHtml() { return view->evaluate("document.body.innerHTML").toString(); }
+    // What the body serialises as when html is put in at once.
+    QString oneStep(const QString& html) {
+        return view
+            ->evaluate("(function () { const b = document.createElement('body'); b.innerHTML = " +
+                       WebBrowser::jsString(html) + "; return b.innerHTML; })()")
+            .toString();
+    }
+    int textInBody() { return view->evaluate("document.body.textContent.length").toInt(); }
+    bool waitForWholePage(int ms = 60000) {
+        return view->isWholePageIn() || QSignalSpy(view, &WebBrowser::wholePageIn).wait(ms);
+    }
+    // The view's top rows as the engine drew them, without the scroll bar.
+    QImage top() { return view->grab().toImage().copy(0, 0, view->width() - 30, 260); }
+
+private slots:
+    void initTestCase() {
+        const auto page = dir.write("start.html", "<html dir=rtl><head><meta charset=utf-8><style>body { font: 16px "
+                                                  "'DejaVu Sans'; }</style></head><body></body></html>");
+        view = new WebBrowser;
+        view->resize(640, 400);
+        view->show();
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        view->navigate(QUrl::fromLocalFile(QString::fromStdString(page.string())));
+        QVERIFY(loaded.wait(30000));
+        QTRY_VERIFY_WITH_TIMEOUT(view->isWholePageIn(), 10000);
+    }
+    void cleanupTestCase() { delete view; }
+
+    // The first screens are painted before the rest is in; after the last piece the body is the
+    // one-step body, node for node as far as its HTML tells.
+    void aLongBodyEndsAsTheOneStepBody() {
+        const QString html = chapterPage(1 << 20, "one");
+        view->setBody(html);
+        QVERIFY(!view->isWholePageIn());
+        QVERIFY(waitForWholePage());
+        const QVariantList times = view->evaluate("window.__tavPieces.times()").toList();
+        QCOMPARE(times.size(), 4);
+        QVERIFY2(times[3].toInt() > 0 && times[3].toInt() < 100000, qPrintable(times[3].toString()));
+        QVERIFY(times[1].toDouble() <= times[2].toDouble());
+        QCOMPARE(innerHtml(), oneStep(html));
+    }
+
+    // Find, asked for while pieces are still to come, sees the whole page.
+    void findDuringThePiecesFindsTheLastPiece() {
+        const QString last = QString::fromUtf8("پايان‌نامه");
+        view->setBody(chapterPage(1 << 20, "two", last));
+        QVERIFY(view->find(last, true));
+        QCOMPARE(view->selectedText(), last);
+        QVERIFY(view->isWholePageIn());
+    }
+
+    // A body set while the pieces of another come in stops them: only the new one is shown, and
+    // stays so.
+    void anotherBodyDuringThePiecesShowsOnlyTheNewOne() {
+        view->setBody(chapterPage(1 << 20, "old", "oldend"));
+        QTRY_VERIFY_WITH_TIMEOUT(textInBody() > 0, 10000);
+        const QString fresh = chapterPage(3000, "new");
+        view->setBody(fresh);
+        QVERIFY(waitForWholePage());
+        QCOMPARE(innerHtml(), oneStep(fresh));
+        QTest::qWait(1500);
+        QCOMPARE(innerHtml(), oneStep(fresh));
+        QVERIFY(!view->bodyText().contains("old"));
+    }
+
+    // A new body keeps the scroll position, clamped to the new page, as one replacement keeps it.
+    void aNewBodyKeepsTheScrollPositionAsOneReplacementDoes() {
+        view->setBody(chapterPage(300000, "a"));
+        QVERIFY(waitForWholePage());
+        view->evaluate("window.scrollTo(0, 5000)");
+        QTRY_COMPARE(view->evaluate("window.scrollY").toInt(), 5000);
+        view->setBody(chapterPage(300000, "b"));
+        QVERIFY(waitForWholePage());
+        QCOMPARE(view->evaluate("window.scrollY").toInt(), 5000);
+        view->setBody(chapterPage(3000, "c"));
+        QVERIFY(waitForWholePage());
+        QCOMPARE(view->evaluate("window.scrollY").toInt(),
+                 view->evaluate("document.documentElement.scrollHeight - innerHeight").toInt());
+    }
+
+    // The engine draws the text of one shaped run of more than 32,767 characters out of order; a
+    // paragraph longer than that draws its first lines as the same paragraph cut short does.
+    void aParagraphOfMoreThan32KCharactersDrawsInOrder() {
+        view->setBody(chapterPage(7000, "x"));
+        QVERIFY(waitForWholePage());
+        QVERIFY(view->waitRendered());
+        QTest::qWait(500);
+        const QImage shortOne = top();
+        for (int n : {40000, 200000}) {
+            view->setBody(chapterPage(n, "x"));
+            QVERIFY(waitForWholePage());
+            QVERIFY(view->waitRendered());
+            QTRY_VERIFY_WITH_TIMEOUT(top() == shortOne, 5000);
+        }
+    }
+};
+
+} // namespace tavorin::test
+
+TAVORIN_WINDOW_TEST_MAIN(tavorin::test::WebBrowserTest)
+
+#include "web_browser_test.moc"
