@@ -2,13 +2,17 @@
 //
 //   browser_bench DIR
 //       tree build (core + tree widget), first opening of the book with the most chapters, and chapter
-//       pages of 64 KiB, 256 KiB and 1 MiB shown until the engine has rendered them: medians over 5
-//       runs, in milliseconds. The page font is the one html\main.css names, with the reader's font
-//       stand-ins for families that are not installed.
+//       pages of 64 KiB, 256 KiB, 1 MiB and 4 MiB (as far as the library holds text) and the chapter
+//       "سورة البقرة" when the library has it (a click on its tree node): from the call (or the click)
+//       to the first paint that shows text and to the last piece laid out, shown in pieces as the
+//       reader does and in one step as it did before (the whole body replaced at once), side by side:
+//       medians over 5 runs, in milliseconds. The page font is the one html\main.css names, with the
+//       reader's font stand-ins for families that are not installed.
 //   browser_bench DIR --show BOOKLINK SECONDS
 //       opens the browser with that book selector, opens the first chapter of the active book and
 //       stays SECONDS seconds (for screenshots).
 
+#include "reader/helpers/cp1256.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/helpers/web_browser.h"
@@ -21,9 +25,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWebEngineScript>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -44,6 +50,72 @@ void wait(int ms) {
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Wall-clock milliseconds, the clock the page's own timestamps use (performance.timeOrigin + now()).
+double epochMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+struct Shown {
+    double firstText = 0; // the first frame painted with text in it
+    double whole = 0;     // the last piece laid out
+};
+
+// When the page's pieces began, were first painted and were all in, relative to t0.
+Shown shownSince(WebBrowser* web, double t0) {
+    const QVariantList t = web->evaluate("window.__tavPieces.times()").toList();
+    if (t.size() < 3) return {};
+    return {t[1].toDouble() - t0, t[2].toDouble() - t0};
+}
+
+// Waits until the page's latest body is in and painted, without hurrying the pieces.
+void settle(WebBrowser* web) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000) {
+        const QVariantList v =
+            web->evaluate("[window.__tavPieces.state(), window.__tavPieces.times()[1]]").toList();
+        if (v.size() == 2 && v[1].toDouble() > 0 && v[0].toInt() >= 0) break;
+        wait(2);
+    }
+}
+
+// The body put in at once, as the reader did before it showed pages in pieces (long text nodes cut
+// in the same task), and the time until it is painted and laid out, relative to t0.
+Shown putInOneStep(WebBrowser* web, const std::string& body, double t0) {
+    web->page()->runJavaScript(QStringLiteral(R"JS(
+(function (html) {
+  const now = function () { return performance.timeOrigin + performance.now(); };
+  window.__oneStep = [0, 0];
+  document.body.innerHTML = html;
+  const N = 500, w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), long = [];
+  for (let n = w.nextNode(); n; n = w.nextNode()) if (n.data.length > 2 * N) long.push(n);
+  for (const n of long) {
+    const d = n.data, parts = [];
+    let a = 0;
+    while (d.length - a > 2 * N) {
+      const i = d.indexOf(' ', a + N);
+      if (i < 0 || d.length - i <= N) break;
+      parts.push(d.slice(a, i + 1));
+      a = i + 1;
+    }
+    if (parts.length) n.replaceWith(...parts, d.slice(a));
+  }
+  document.body.offsetHeight;
+  window.__oneStep[1] = now();
+  requestAnimationFrame(function () { setTimeout(function () { window.__oneStep[0] = now(); }, 0); });
+})(%1))JS")
+                                   .arg(WebBrowser::jsString(toQ(body))),
+                               QWebEngineScript::ApplicationWorld);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 120000) {
+        const QVariantList v = web->evaluate("window.__oneStep || [0, 0]").toList();
+        if (v.size() == 2 && v[0].toDouble() > 0) return {v[0].toDouble() - t0, v[1].toDouble() - t0};
+        wait(2);
+    }
+    return {};
 }
 
 template <class F> double timed(F f) {
@@ -94,6 +166,11 @@ int bench(MainLib& w) {
 
     // A chapter page as the tree shows it, its text made of chapter texts up to the size: one running
     // paragraph (carriage returns read as blanks).
+    size_t textBytes = 0;
+    for (uint32_t rec : ch.physicalOrder()) {
+        ch.go(rec);
+        textBytes += ch.dsc().size() + 1;
+    }
     auto chapterPage = [&](size_t bytes) {
         std::string text;
         for (uint32_t rec : ch.physicalOrder()) {
@@ -105,33 +182,57 @@ int bench(MainLib& w) {
         return "<font color=Green><B><center>" + std::string(alltrim(ch.name())) +
                "</center></b></font><BR><p align=justify>" + text + "</p>";
     };
-    struct Size {
-        const char* name;
-        size_t bytes;
-        std::vector<double> ms;
-        QString inside;
+    struct Row {
+        std::string name;
+        std::vector<Shown> pieces, oneStep;
     };
-    std::vector<Size> sizes = {
-        {"64 KiB", 64u << 10, {}, {}}, {"256 KiB", 256u << 10, {}, {}}, {"1 MiB", 1u << 20, {}, {}}};
-    for (Size& sz : sizes) {
-        const std::string body = chapterPage(sz.bytes);
+    std::vector<Row> rows;
+    WebBrowser* web = w.webBrowser();
+    auto blank = [&] {
+        w.putBody("");
+        web->waitRendered();
+        wait(30);
+    };
+    for (auto [name, bytes] : {std::pair{"64 KiB", 64u << 10}, {"256 KiB", 256u << 10}, {"1 MiB", 1u << 20},
+                               {"4 MiB", 4u << 20}}) {
+        if (bytes > textBytes) continue;
+        const std::string body = chapterPage(bytes);
+        Row row{name, {}, {}};
         for (int r = 0; r < runs; ++r) {
-            w.putBody("<p>empty</p>");
-            w.webBrowser()->waitRendered();
-            sz.ms.push_back(timed([&] {
-                w.putBody(body);
-                w.webBrowser()->waitRendered(120000);
-            }));
+            blank();
+            double t0 = epochMs();
+            w.putBody(body);
+            settle(web);
+            row.pieces.push_back(shownSince(web, t0));
+            blank();
+            row.oneStep.push_back(putInOneStep(web, body, epochMs()));
         }
-        // Where the time goes inside the engine: parsing the body, laying it out.
-        sz.inside = w.webBrowser()
-                        ->evaluate("(function(){const t0=performance.now(); document.body.innerHTML=" +
-                                       WebBrowser::jsString(toQ(body)) +
-                                       "; const t1=performance.now(); document.body.scrollHeight;"
-                                       "return 'parse '+(t1-t0).toFixed(0)+' ms, layout '+"
-                                       "(performance.now()-t1).toFixed(0)+' ms';})()",
-                                   120000)
-                        .toString();
+        rows.push_back(std::move(row));
+    }
+
+    // The sample's most read chapter, by a click on its node in the tree.
+    const std::string wanted = cp1256::fromUtf8("سورة البقرة");
+    int chapterNode = 0;
+    for (int i = 1; i <= tree.count() && !chapterNode; ++i)
+        if (tree.node(i).parent == 0) {
+            w.nodeClick(i); // lists the book's chapters
+            for (int k = 1; k <= tree.count(); ++k)
+                if (tree.node(k).parent == i && textEquals(alltrim(tree.node(k).text), wanted)) chapterNode = k;
+        }
+    if (chapterNode) {
+        Row row{"سورة البقرة", {}, {}};
+        for (int r = 0; r < runs; ++r) {
+            blank();
+            double t0 = epochMs();
+            w.nodeClick(chapterNode);
+            settle(web);
+            row.pieces.push_back(shownSince(web, t0));
+            blank();
+            t0 = epochMs();
+            const ShowResult shown = w.library().nodeClick(chapterNode);
+            row.oneStep.push_back(putInOneStep(web, shown.body, t0));
+        }
+        rows.push_back(std::move(row));
     }
 
     std::printf("books in tree             %d nodes after the last opening\n", tree.count());
@@ -141,12 +242,25 @@ int bench(MainLib& w) {
     std::printf(")\nfirst opening, %zu chapters  median %.1f ms  (runs:", most, median(open));
     for (double v : open)
         std::printf(" %.1f", v);
-    std::printf(")\n");
-    for (const Size& sz : sizes) {
-        std::printf("%-8s chapter page rendered  median %.1f ms  (runs:", sz.name, median(sz.ms));
-        for (double v : sz.ms)
-            std::printf(" %.1f", v);
-        std::printf("; %s)\n", sz.inside.toUtf8().constData());
+    std::printf(")\n\nchapter page, ms from the call  first text: one step / pieces   last piece laid out: one "
+                "step / pieces\n");
+    auto column = [](const std::vector<Shown>& v, double Shown::*m) {
+        std::vector<double> x;
+        for (const Shown& s : v)
+            x.push_back(s.*m);
+        return median(x);
+    };
+    for (const Row& r : rows) {
+        std::printf("%-12s %36.0f / %-8.0f %26.0f / %.0f\n", r.name.c_str(), column(r.oneStep, &Shown::firstText),
+                    column(r.pieces, &Shown::firstText), column(r.oneStep, &Shown::whole),
+                    column(r.pieces, &Shown::whole));
+        std::printf("             runs, pieces (first/last):");
+        for (const Shown& s : r.pieces)
+            std::printf(" %.0f/%.0f", s.firstText, s.whole);
+        std::printf("\n             runs, one step (first/last):");
+        for (const Shown& s : r.oneStep)
+            std::printf(" %.0f/%.0f", s.firstText, s.whole);
+        std::printf("\n");
     }
     return 0;
 }
