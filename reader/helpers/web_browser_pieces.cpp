@@ -193,7 +193,7 @@ const char* const kPiecesScript = R"JS(
         times.painted = now();
         times.first = document.body ? document.body.textContent.length : 0;
       }
-      fn(j);
+      if (!j.done) fn(j); // finish() may have put everything in meanwhile
     };
     requestAnimationFrame(function () { setTimeout(go, 0); });
     setTimeout(go, 250);
