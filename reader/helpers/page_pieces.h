@@ -6,6 +6,10 @@
 
 namespace tavorin {
 
+// A body with at most this many characters of text is put in at once: the engine lays it out in
+// about 50 ms, and pieces would only add their own frame to that.
+constexpr size_t kOneStepChars = 60000;
+
 // The end of the first piece of a body's HTML: just after the first blank that follows at least
 // textChars characters of text and stands outside markup (tags, comments, character references and
 // the insides of script and style). html.size() when there is no such blank.

@@ -171,9 +171,9 @@ void WebBrowser::apply() {
     pending_ = false;
     const int ticket = ++bodyTicket_;
     const std::u16string_view body(reinterpret_cast<const char16_t*>(pendingBody_.utf16()), pendingBody_.size());
-    const size_t cut = firstPieceEnd(body, firstPieceChars(width(), height(), zoomFactor()));
     // The first piece goes alone, so that the engine shows it before it reads the rest.
-    const bool whole = cut >= body.size();
+    const bool whole = firstPieceEnd(body, kOneStepChars) >= body.size();
+    const size_t cut = whole ? body.size() : firstPieceEnd(body, firstPieceChars(width(), height(), zoomFactor()));
     sendPart(QStringLiteral("begin(h, %1, %2)").arg(ticket).arg(whole ? "true" : "false"),
              whole ? pendingBody_ : pendingBody_.left(qsizetype(cut)));
     // The rest follows once the engine has painted the first piece (it would delay that paint).

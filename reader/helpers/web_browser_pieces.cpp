@@ -4,8 +4,8 @@ namespace tavorin {
 
 // Runs in the application world when a document is created.
 //
-// A long page is shown in pieces: the first piece (a few screens of text) is laid out and painted at
-// once, the rest follows in a few pieces between frames. The nodes of the pieces are those of the
+// A long page (more than 60,000 characters of text) is shown in pieces: the first piece (a few
+// screens of text) is laid out and painted at once, the rest follows in large pieces between frames. The nodes of the pieces are those of the
 // whole page, parsed once; an element that spans two pieces is shallow-copied into the document and
 // takes its remaining children later. When the last piece is in, the body serialises exactly as the
 // whole page would.
@@ -31,7 +31,8 @@ const char* const kPiecesScript = R"JS(
 (function () {
   'use strict';
   if (window.__tavPieces) return;
-  const SPLIT = 500, GROWTH = 15, MIN_PIECE = 4194304;
+  // ONE_STEP: as kOneStepChars (page_pieces.h).
+  const SPLIT = 500, GROWTH = 15, MIN_PIECE = 4194304, ONE_STEP = 60000;
   const now = function () { return performance.timeOrigin + performance.now(); };
 
   let hide = null;
@@ -116,7 +117,7 @@ const char* const kPiecesScript = R"JS(
     dst.appendChild(n);
     const r = runsOf.get(dst);
     if (r) addToRun(r, n);
-    if (length > 4 * RUN && n.nodeType === Node.ELEMENT_NODE) runsIn(n);
+    if (length > 8 * RUN && n.nodeType === Node.ELEMENT_NODE) runsIn(n);
   }
   // Gives runs to the elements under root whose own text is long. The engine also draws the text of
   // one shaped run longer than 32,767 characters out of order: runs keep every one far shorter.
@@ -125,7 +126,7 @@ const char* const kPiecesScript = R"JS(
     for (let n = w.nextNode(); n; n = w.nextNode())
       own.set(n.parentNode, (own.get(n.parentNode) || 0) + n.data.length);
     own.forEach(function (length, el) {
-      if (length <= 4 * RUN || runsOf.has(el)) return;
+      if (length <= 8 * RUN || runsOf.has(el)) return;
       const r = runHost(el);
       if (r) for (let c = el.firstChild; c; c = c.nextSibling) addToRun(r, c);
     });
@@ -147,7 +148,7 @@ const char* const kPiecesScript = R"JS(
         t = c.cloneNode(false);
         twins.set(c, t);
         append(dst, t, 0);
-        if (n > 4 * RUN) runHost(t);
+        if (n > 8 * RUN) runHost(t);
       }
       budget = move(c, t, budget, twins);
       if (c.firstChild) break;
@@ -290,8 +291,8 @@ const char* const kPiecesScript = R"JS(
       const anchor = location.hash.length > 1 ? decodeURIComponent(location.hash.slice(1)) : null;
       const fs = parseFloat(getComputedStyle(b).fontSize) || 16;
       const first = Math.min(65536, Math.max(4096, Math.ceil(2 * innerWidth * innerHeight / (0.5 * fs * 1.2 * fs))));
-      // Pages with scripts or frames of their own are shown as they are.
-      if (b.textContent.length <= 2 * first || b.querySelector('script,iframe,frame,object,embed')) {
+      // Short pages, and pages with scripts or frames of their own, are shown as they are.
+      if (b.textContent.length <= Math.max(ONE_STEP, 2 * first) || b.querySelector('script,iframe,frame,object,embed')) {
         split(b);
         runsIn(b);
         return;
