@@ -25,8 +25,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QWebEngineScript>
 #include <QTreeWidget>
+#include <QWebEngineScript>
 
 #include <algorithm>
 #include <chrono>
@@ -54,7 +54,8 @@ void wait(int ms) {
 
 // Wall-clock milliseconds, the clock the page's own timestamps use (performance.timeOrigin + now()).
 double epochMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 struct Shown {
@@ -193,7 +194,9 @@ int bench(MainLib& w) {
         web->waitRendered();
         wait(30);
     };
-    for (auto [name, bytes] : {std::pair{"64 KiB", 64u << 10}, {"256 KiB", 256u << 10}, {"1 MiB", 1u << 20},
+    for (auto [name, bytes] : {std::pair{"64 KiB", 64u << 10},
+                               {"256 KiB", 256u << 10},
+                               {"1 MiB", 1u << 20},
                                {"4 MiB", 4u << 20}}) {
         if (bytes > textBytes) continue;
         const std::string body = chapterPage(bytes);
@@ -217,7 +220,8 @@ int bench(MainLib& w) {
         if (tree.node(i).parent == 0) {
             w.nodeClick(i); // lists the book's chapters
             for (int k = 1; k <= tree.count(); ++k)
-                if (tree.node(k).parent == i && textEquals(alltrim(tree.node(k).text), wanted)) chapterNode = k;
+                if (tree.node(k).parent == i && textEquals(alltrim(tree.node(k).text), wanted))
+                    chapterNode = k;
         }
     if (chapterNode) {
         Row row{"سورة البقرة", {}, {}};
@@ -242,8 +246,9 @@ int bench(MainLib& w) {
     std::printf(")\nfirst opening, %zu chapters  median %.1f ms  (runs:", most, median(open));
     for (double v : open)
         std::printf(" %.1f", v);
-    std::printf(")\n\nchapter page, ms from the call  first text: one step / pieces   last piece laid out: one "
-                "step / pieces\n");
+    std::printf(
+        ")\n\nchapter page, ms from the call  first text: one step / pieces   last piece laid out: one "
+        "step / pieces\n");
     auto column = [](const std::vector<Shown>& v, double Shown::*m) {
         std::vector<double> x;
         for (const Shown& s : v)
@@ -251,9 +256,9 @@ int bench(MainLib& w) {
         return median(x);
     };
     for (const Row& r : rows) {
-        std::printf("%-12s %36.0f / %-8.0f %26.0f / %.0f\n", r.name.c_str(), column(r.oneStep, &Shown::firstText),
-                    column(r.pieces, &Shown::firstText), column(r.oneStep, &Shown::whole),
-                    column(r.pieces, &Shown::whole));
+        std::printf("%-12s %36.0f / %-8.0f %26.0f / %.0f\n", r.name.c_str(),
+                    column(r.oneStep, &Shown::firstText), column(r.pieces, &Shown::firstText),
+                    column(r.oneStep, &Shown::whole), column(r.pieces, &Shown::whole));
         std::printf("             runs, pieces (first/last):");
         for (const Shown& s : r.pieces)
             std::printf(" %.0f/%.0f", s.firstText, s.whole);

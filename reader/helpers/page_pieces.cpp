@@ -65,14 +65,16 @@ size_t firstPieceEnd(std::u16string_view html, size_t textChars) {
         const char16_t c = html[i];
         // A '<' that opens no tag is text, as the parser reads it.
         if (c == u'<' && i + 1 < html.size() &&
-            (isAsciiLetter(html[i + 1]) || html[i + 1] == u'/' || html[i + 1] == u'!' || html[i + 1] == u'?')) {
+            (isAsciiLetter(html[i + 1]) || html[i + 1] == u'/' || html[i + 1] == u'!' ||
+             html[i + 1] == u'?')) {
             i = skipMarkup(html, i);
             continue;
         }
         if (c == u'&') {
             // A character reference is one character of text; it holds no blank.
             size_t j = i + 1;
-            while (j < html.size() && j - i < 40 && (isAsciiLetter(html[j]) || (html[j] >= u'0' && html[j] <= u'9') || html[j] == u'#'))
+            while (j < html.size() && j - i < 40 &&
+                   (isAsciiLetter(html[j]) || (html[j] >= u'0' && html[j] <= u'9') || html[j] == u'#'))
                 ++j;
             if (j < html.size() && html[j] == u';') ++j;
             ++text;

@@ -1,8 +1,8 @@
 #include "reader/helpers/web_browser.h"
 
 #include "reader/helpers/cp1256.h"
-#include "reader/helpers/text.h"
 #include "reader/helpers/page_pieces.h"
+#include "reader/helpers/text.h"
 #include "reader/helpers/web_browser_pieces.h"
 
 #include <QContextMenuEvent>
@@ -102,7 +102,8 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    const auto addScript = [this](const char* name, const QString& source, QWebEngineScript::InjectionPoint at) {
+    const auto addScript = [this](const char* name, const QString& source,
+                                  QWebEngineScript::InjectionPoint at) {
         QWebEngineScript script;
         script.setName(name);
         script.setSourceCode(source);
@@ -170,10 +171,12 @@ void WebBrowser::apply() {
     if (!pending_) return;
     pending_ = false;
     const int ticket = ++bodyTicket_;
-    const std::u16string_view body(reinterpret_cast<const char16_t*>(pendingBody_.utf16()), pendingBody_.size());
+    const std::u16string_view body(reinterpret_cast<const char16_t*>(pendingBody_.utf16()),
+                                   pendingBody_.size());
     // The first piece goes alone, so that the engine shows it before it reads the rest.
     const bool whole = firstPieceEnd(body, kOneStepChars) >= body.size();
-    const size_t cut = whole ? body.size() : firstPieceEnd(body, firstPieceChars(width(), height(), zoomFactor()));
+    const size_t cut =
+        whole ? body.size() : firstPieceEnd(body, firstPieceChars(width(), height(), zoomFactor()));
     sendPart(QStringLiteral("begin(h, %1, %2)").arg(ticket).arg(whole ? "true" : "false"),
              whole ? pendingBody_ : pendingBody_.left(qsizetype(cut)));
     // The rest follows once the engine has painted the first piece (it would delay that paint).
@@ -224,7 +227,8 @@ bool WebBrowser::waitWholePageIn(int ms) {
     if (!loaded_) return false;
     if (isWholePageIn()) return true;
     sendRest();
-    const QVariant v = evaluate("window.__tavPieces ? window.__tavPieces.finish() : true", int(std::max<qint64>(1, ms - t.elapsed())));
+    const QVariant v = evaluate("window.__tavPieces ? window.__tavPieces.finish() : true",
+                                int(std::max<qint64>(1, ms - t.elapsed())));
     if (!v.isValid()) return false;
     markWholePageIn();
     return true;

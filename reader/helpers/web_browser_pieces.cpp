@@ -5,10 +5,10 @@ namespace tavorin {
 // Runs in the application world when a document is created.
 //
 // A long page (more than 60,000 characters of text) is shown in pieces: the first piece (a few
-// screens of text) is laid out and painted at once, the rest follows in large pieces between frames. The nodes of the pieces are those of the
-// whole page, parsed once; an element that spans two pieces is shallow-copied into the document and
-// takes its remaining children later. When the last piece is in, the body serialises exactly as the
-// whole page would.
+// screens of text) is laid out and painted at once, the rest follows in large pieces between frames.
+// The nodes of the pieces are those of the whole page, parsed once; an element that spans two pieces
+// is shallow-copied into the document and takes its remaining children later. When the last piece is
+// in, the body serialises exactly as the whole page would.
 //
 // Long text nodes are cut into adjacent text nodes of about 500 characters, each ending after a blank:
 // the engine lays out one long text node in time that grows faster than its length; adjacent text

@@ -17,15 +17,16 @@ namespace {
 // A chapter page as the library page shows it: a title and one justified paragraph of n characters
 // (carriage returns inside, as chapter texts have them), ending with `last`.
 QString chapterPage(qsizetype n, const QString& seed, const QString& last = QString()) {
-    static const QStringList words = QString::fromUtf8("كتاب خدا زمين آسمان روز شب راه دل نور سخن ميان آنان")
-                                         .split(' ');
+    static const QStringList words =
+        QString::fromUtf8("كتاب خدا زمين آسمان روز شب راه دل نور سخن ميان آنان").split(' ');
     QString text;
     text.reserve(n + 200);
     for (int i = 0; text.size() < n - last.size() - 1; ++i)
         text += words[(i * 7 + i / 13) % words.size()] + (i % 97 == 96 ? "\r" : " ");
     text.truncate(n - last.size() - 1);
     text += ' ' + last;
-    return "<font color=Green><B><center>" + seed + "</center></b></font><BR><p align=justify>" + text + "</p>";
+    return "<font color=Green><B><center>" + seed + "</center></b></font><BR><p align=justify>" + text +
+           "</p>";
 }
 
 } // namespace
@@ -52,8 +53,9 @@ class WebBrowserTest : public QObject {
 
 private slots:
     void initTestCase() {
-        const auto page = dir.write("start.html", "<html dir=rtl><head><meta charset=utf-8><style>body { font: 16px "
-                                                  "'DejaVu Sans'; }</style></head><body></body></html>");
+        const auto page =
+            dir.write("start.html", "<html dir=rtl><head><meta charset=utf-8><style>body { font: 16px "
+                                    "'DejaVu Sans'; }</style></head><body></body></html>");
         view = new WebBrowser;
         view->resize(640, 400);
         view->show();
