@@ -2,6 +2,7 @@
 // Texts go out as UTF-8, or with --raw as the tables' own cp1256 bytes.
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/fulltext.h"
@@ -98,7 +99,7 @@ int chapters(CliContext& cx, const std::vector<std::string>& args) {
 int header(CliContext& cx, const std::vector<std::string>& args) {
     BookTable& b = cx.catalogue().books();
     if (!b.findByCode(cx.text(args[0]))) return cx.notFound("no book with code " + args[0]);
-    cx.print(read_book(b, cx.paths().baseDirText()));
+    cx.print(read_book(b, fileUrl(cx.paths().baseDir())));
     return kOk;
 }
 
@@ -140,7 +141,7 @@ int resultPage(CliContext& cx, const std::vector<std::string>& args) {
     if (!c.chapters().go(recordNumber(args[0]))) return cx.notFound("no chapter record " + args[0]);
     const fulltext::Query q = fulltext::makeQuery(cx.text(args[1]), cx.mode);
     return printPage(cx, c.chapters(), [&] {
-        return resultpage::resultPageBody(c.books(), c.chapters(), q, cx.mode, cx.paths().baseDirText());
+        return resultpage::resultPageBody(c.books(), c.chapters(), q, cx.mode, fileUrl(cx.paths().baseDir()));
     });
 }
 

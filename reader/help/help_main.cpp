@@ -3,6 +3,7 @@
 #include "reader/help/help_layout.h"
 #include "reader/help/help_main_core.h"
 #include "reader/helpers/hot_spot.h"
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/startup/app_window.h"
@@ -16,10 +17,10 @@ namespace {
 const layout::Window& L = layout::kHelpLayout;
 }
 
-QUrl helpUrl(const QString& address, const PathResolver& paths) {
-    const QUrl url(address);
+QUrl helpUrl(std::string_view address) {
+    const QUrl url(toQ(address));
     if (url.scheme().size() > 1) return url; // a drive letter is no scheme
-    return QUrl::fromLocalFile(QString::fromStdString(paths.resolve(address.toStdString()).string()));
+    return toQUrl(fileUrl(textPath(address)));
 }
 
 HelpMain::HelpMain(SharedState& state, const PathResolver& paths, QWidget* parent)
@@ -34,8 +35,9 @@ HelpMain::HelpMain(SharedState& state, const PathResolver& paths, QWidget* paren
     web_ = new WebBrowser(this);
     web_->setObjectName("WebBrowser");
     web_->setGeometry(toQRect(layoutItem(L, "WebBrowser").rect));
-    address_ = toQ(helpAddress(state_, paths_.baseDirText()));
-    web_->navigate(helpUrl(address_, paths_));
+    const std::string address = helpAddress(state_, pathText(paths_.baseDir()));
+    address_ = toQ(address);
+    web_->navigate(helpUrl(address));
 
     for (const char* name : {"minimize", "ExitFull", "ExitToMain"}) {
         auto* h = new HotSpot(layoutItem(L, name), paths_, this);

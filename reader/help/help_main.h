@@ -48,9 +48,10 @@ private:
     QPixmap picture_;
 };
 
-// The page address as the view navigates to it: a local path (found without regard to letter case)
-// as a file address, anything with a scheme as it is.
-QUrl helpUrl(const QString& address, const PathResolver& paths);
+// The page address (a reader text, as helpAddress gives it) as the view navigates to it: a local
+// path as the file address of the file it names (textPath: found whatever the letter case, and
+// whatever the code page lost of the folder names), anything with a scheme as it is.
+QUrl helpUrl(std::string_view address);
 
 // Opens the help window modally in the application window (the menu's opener).
 void openHelpMain();

@@ -3,6 +3,7 @@
 #include "reader/help/help_main.h"
 #include "reader/help/help_main_core.h"
 #include "reader/helpers/hot_spot.h"
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/startup/app_window.h"
@@ -39,7 +40,7 @@ HelpMain2::HelpMain2(SharedState& state, const PathResolver& paths, QWidget* par
     auto* row = new QHBoxLayout(titleBar_);
     row->setContentsMargins(6, 2, 6, 2);
     auto* icon = new QLabel(titleBar_);
-    icon->setPixmap(QIcon(QString::fromStdString(paths.resolve("image\\main.ico").string())).pixmap(18, 18));
+    icon->setPixmap(QIcon(toQPath(paths.resolve("image\\main.ico"))).pixmap(18, 18));
     row->addWidget(icon);
     row->addStretch(1);
     auto* close = new QToolButton(titleBar_);
@@ -52,8 +53,9 @@ HelpMain2::HelpMain2(SharedState& state, const PathResolver& paths, QWidget* par
 
     web_ = new WebBrowser(this);
     web_->setObjectName("WebBrowser");
-    address_ = toQ(helpAddress(state_, paths.baseDirText()));
-    web_->navigate(helpUrl(address_, paths));
+    const std::string address = helpAddress(state_, pathText(paths.baseDir()));
+    address_ = toQ(address);
+    web_->navigate(helpUrl(address));
     new QSizeGrip(this);
 }
 

@@ -1,5 +1,6 @@
 #include "reader/help/help_main_core.h"
 
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"
 
@@ -22,8 +23,8 @@ std::string helpAddress(SharedState& state, std::string_view baseDirText) {
 
 void helpClose(SharedState& state, const fs::path& tempDir) {
     if (!state.BackForwardHelp.empty()) {
-        const std::string temp(alltrim(tempDir.string()));
-        if (state.help_n.compare(0, temp.size(), temp) == 0) eraseFile(state.help_n);
+        const std::string temp(alltrim(pathText(tempDir)));
+        if (state.help_n.compare(0, temp.size(), temp) == 0) eraseFile(textPath(state.help_n));
     }
     state.BackForwardHelp.clear();
     state.help_n.clear();

@@ -1,5 +1,6 @@
 #include "reader/help/help_main_core.h"
 
+#include "reader/helpers/path_text.h"
 #include "reader/platform/files.h"
 #include "reader/platform/test_support.h"
 
@@ -34,6 +35,16 @@ TEST(HelpPages, AddressAndCleanUp) {
         EXPECT_TRUE(s.help_n.empty());
         EXPECT_TRUE(s.BackForwardHelp.empty());
     }
+    // A temporary folder named in Persian (its yeh is not in the code page): help_n holds the page as
+    // the reader's text, and the page is still found and erased.
+    const fs::path persian = tmp.path() / std::u8string(u8"موقت فارسی");
+    fs::create_directories(persian);
+    writeWholeFile(persian / "1234567890.htm", "x");
+    s.help_n = pathText(persian / "1234567890.htm");
+    s.BackForwardHelp = "x";
+    helpClose(s, persian);
+    EXPECT_FALSE(fs::exists(persian / "1234567890.htm"));
+
     // An address, not a path of the temporary folder, is never erased.
     s.help_n = "file://" + tmp.path().string() + "/x.htm#top";
     s.BackForwardHelp = "x";

@@ -10,7 +10,7 @@ namespace tavorin {
 
 QPixmap loadPicture(const PathResolver& paths, std::string_view readerPath) {
     QPixmap p;
-    p.load(QString::fromStdString(paths.resolve(readerPath).string()));
+    p.load(toQPath(paths.resolve(readerPath)));
     return p;
 }
 

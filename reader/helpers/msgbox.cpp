@@ -38,7 +38,7 @@ const PathResolver* pictures = nullptr;
 QPixmap picture(const std::string& name) {
     if (name.empty() || !pictures) return {};
     const auto found = pictures->find(name);
-    return found ? QPixmap(QString::fromStdString(found->string())) : QPixmap();
+    return found ? QPixmap(toQPath(*found)) : QPixmap();
 }
 } // namespace
 

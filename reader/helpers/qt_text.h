@@ -5,6 +5,8 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,16 @@ inline std::string fromQ(const QString& text) {
 // windows show it: through code page 1256, as every text of the reader is held.
 inline QString ui(std::string_view utf8) {
     return toQ(cp1256::fromUtf8(utf8));
+}
+
+// A path as the toolkit names files (pictures, sounds, icons): its Unicode name.
+inline QString toQPath(const std::filesystem::path& path) {
+    return QString::fromStdU16String(path.u16string());
+}
+
+// An address already encoded (fileUrl, helpers/path_text.h) for the HTML view.
+inline QUrl toQUrl(std::string_view encoded) {
+    return QUrl::fromEncoded(QByteArray(encoded.data(), qsizetype(encoded.size())), QUrl::StrictMode);
 }
 
 } // namespace tavorin

@@ -3,6 +3,7 @@
 #include "reader/library/catalogue_schema.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/error.h"
 #include "reader/platform/mapped_read.h"
@@ -286,7 +287,7 @@ const Texts& texts() {
 }
 } // namespace
 
-std::string read_book(const BookTable& books, std::string_view baseDirText) {
+std::string read_book(const BookTable& books, std::string_view baseUrl) {
     const Texts& t = texts();
     std::string out;
     out += "<center><B><font color=red>";
@@ -303,12 +304,10 @@ std::string read_book(const BookTable& books, std::string_view baseDirText) {
     if (const std::string_view p = alltrim(books.publisher()); !p.empty()) greenLine(t.publisher, p);
     greenLine(t.language, books.lan() == 1 ? t.persian : t.arabic);
     if (books.idall() != 0) {
-        std::string dir(baseDirText);
-        std::replace(dir.begin(), dir.end(), '\\', '/');
-        out += "<center><img src=\"file://";
-        out += dir;
+        out += "<center><img src=\"";
+        out += baseUrl;
         out += "/images/bookimage/";
-        out += books.codebook();
+        out += urlPart(books.codebook());
         out += ".png\"></center>\r";
     }
     return out;

@@ -114,9 +114,10 @@ private:
     ChapterTable chapters_;
 };
 
-// The book header fragment for the book table's current record. baseDirText is the installation
-// directory as PathResolver::baseDirText() gives it.
-std::string read_book(const BookTable& books, std::string_view baseDirText);
+// The book header fragment for the book table's current record. baseUrl is the installation
+// directory's file address (fileUrl, helpers/path_text.h), "file:///D:/Lib": the cover picture's
+// address is that, "/images/bookimage/", the book code as stored (percent-encoded) and ".png".
+std::string read_book(const BookTable& books, std::string_view baseUrl);
 
 // The longest chapter text, and the longest footnotes, that a page shows: 64 MiB each. A longer one is
 // still searched (the scan reads it in place) but opens the page of a chapter that cannot be read.

@@ -157,17 +157,19 @@ TEST(BookHeader, LinesByCase) {
         std::string base, expected;
     } cases[] = {
         {{"B12", "Title <i>x</i>", "  Someone ", " Pub", "1", "3"},
-         "D:\\Lib",
+         "file:///D:/Lib",
          title + "<font color=green>" + author + "</font>Someone<BR>\r" + "<font color=green>" + publisher +
              "</font>Pub<BR>\r" + "<font color=green>" + language + "</font>" + fa + "<BR>\r" +
-             "<center><img src=\"file://D:/Lib/images/bookimage/B12     .png\"></center>\r"},
+             "<center><img src=\"file:///D:/Lib/images/bookimage/B12%20%20%20%20%20.png\"></center>\r"},
         {{"B12", "Title <i>x</i>", "", "   ", "2", "0"},
-         "/home/u/Lib",
+         "file:///home/u/Lib",
          title + "<font color=green>" + language + "</font>" + ar + "<BR>\r"},
         {{"B12", "Title <i>x</i>", "", "", "0", "1"},
-         "/home/u/Lib",
+         "file:///home/u/%DA%A9%D8%AA%D8%A7%D8%A8",
          title + "<font color=green>" + language + "</font>" + ar + "<BR>\r" +
-             "<center><img src=\"file:///home/u/Lib/images/bookimage/B12     .png\"></center>\r"},
+             "<center><img "
+             "src=\"file:///home/u/%DA%A9%D8%AA%D8%A7%D8%A8/images/bookimage/B12%20%20%20%20%20.png\">"
+             "</center>\r"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(headerOf(k.book, k.base), k.expected) << k.book.lan << " " << k.book.idall;

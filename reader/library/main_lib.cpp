@@ -2,6 +2,7 @@
 
 #include "reader/help/help_main2.h"
 #include "reader/helpers/hot_spot.h"
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib_layout.h"
@@ -95,7 +96,7 @@ MainLib::MainLib(SharedState& state, PathResolver& paths, QWidget* parent)
     // Bare file names are looked for in the data folder from now on.
     paths_.setSearchPath({"data"});
     catalogue_ = std::make_unique<Catalogue>(Catalogue::open(paths_));
-    library_ = std::make_unique<LibraryPage>(*catalogue_, state_, paths_.baseDirText());
+    library_ = std::make_unique<LibraryPage>(*catalogue_, state_, fileUrl(paths_.baseDir()));
     state_.TempFileHtml1 = drawPageName(tempDirectory());
     state_.TempFileHtml2 = drawPageName(tempDirectory());
 
@@ -109,8 +110,7 @@ MainLib::MainLib(SharedState& state, PathResolver& paths, QWidget* parent)
     buildControls();
 
     state_.html_header = htmlHeader(paths_);
-    web_->navigate(QUrl::fromLocalFile(
-        QString::fromStdString(writeStartPage(state_.html_header, tempDirectory()).string())));
+    web_->navigate(toQUrl(fileUrl(writeStartPage(state_.html_header, tempDirectory()))));
 }
 
 // The search page goes before the host it holds on to.
@@ -416,7 +416,8 @@ void MainLib::zoom(Zoom label) {
 void MainLib::maxWebPageClick() {
     state_.BackForwardHelp = fromQ(web_->bodyOuterHtml());
     if (searchPageActive()) {
-        state_.help_n = fromQ(web_->url().toString());
+        // Encoded, so that the address survives the trip through the reader's code page.
+        state_.help_n = web_->url().toString(QUrl::FullyEncoded).toStdString();
     } else {
         writeTempPage(state_.TempFileHtml1, enlargedPageText(state_.html_header, state_.BackForwardHelp),
                       tempDirectory());
@@ -472,7 +473,8 @@ void MainLib::closeEvent(QCloseEvent* event) {
         closing_ = true;
         guard(routineName("main_lib", "Unload"), [&] {
             if (!library_->unload() && !state_.lastbook.empty())
-                throw ReaderError(errc::IoFailed, "cannot write the last-book file " + state_.lastbook);
+                throw ReaderError(errc::IoFailed,
+                                  "cannot write the last-book file " + textPath(state_.lastbook).string());
         });
     }
     QWidget::closeEvent(event);

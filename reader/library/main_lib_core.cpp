@@ -1,6 +1,7 @@
 #include "reader/library/main_lib_core.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/text.h"
 #include "reader/library/fulltext.h"
 #include "reader/library/reading_view.h"
@@ -139,8 +140,8 @@ std::string resultKey(uint32_t recno) {
 
 // ---- library page ----
 
-LibraryPage::LibraryPage(Catalogue& catalogue, SharedState& state, std::string baseDirText)
-    : catalogue_(catalogue), state_(state), baseDir_(std::move(baseDirText)) {}
+LibraryPage::LibraryPage(Catalogue& catalogue, SharedState& state, std::string baseUrl)
+    : catalogue_(catalogue), state_(state), baseUrl_(std::move(baseUrl)) {}
 
 ShowResult LibraryPage::menu1(const LoopHooks& hooks) {
     active_ = 1;
@@ -175,7 +176,7 @@ void LibraryPage::build(const LoopHooks& hooks) {
         ++progress;
         const std::string code(books.codebook());
         const int n = tree_.add(0, code + "_", std::string(alltrim(books.name())), kImageBook,
-                                kImageBookSelected, "###" + code + "\r" + read_book(books, baseDir_));
+                                kImageBookSelected, "###" + code + "\r" + read_book(books, baseUrl_));
         // A repeated book code is left out: its key would be the key of the earlier book.
         if (n != 0) {
             bool match = false;
@@ -253,10 +254,10 @@ ShowResult LibraryPage::changeCategory(std::string_view entry, const LoopHooks& 
 
 bool LibraryPage::unload() {
     state_.BackForwardHelp.clear();
-    eraseFile(state_.TempFileHtml1);
-    eraseFile(state_.TempFileHtml2);
+    eraseFile(textPath(state_.TempFileHtml1));
+    eraseFile(textPath(state_.TempFileHtml2));
     if (state_.lastbook.empty()) return false;
-    return replaceWholeFile(state_.lastbook, std::to_string(currentChapterRecord()));
+    return replaceWholeFile(textPath(state_.lastbook), std::to_string(currentChapterRecord()));
 }
 
 ShowResult LibraryPage::search(std::string_view text, std::string& start, const LoopHooks& hooks) {

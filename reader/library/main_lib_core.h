@@ -92,7 +92,8 @@ const std::vector<std::string>& categoryEntries();
 
 class LibraryPage {
 public:
-    LibraryPage(Catalogue& catalogue, SharedState& state, std::string baseDirText);
+    // baseUrl: the installation folder's file address, for the cover pictures (read_book).
+    LibraryPage(Catalogue& catalogue, SharedState& state, std::string baseUrl);
 
     TreeModel& tree() { return tree_; }
     const TreeModel& tree() const { return tree_; }
@@ -123,7 +124,7 @@ private:
     ShowResult show(const std::string& text);
     Catalogue& catalogue_;
     SharedState& state_;
-    std::string baseDir_;
+    std::string baseUrl_;
     TreeModel tree_;
     uint32_t lastrec_ = 0;
     int active_ = 1;

@@ -11,6 +11,7 @@
 #include "reader/library/test_support.h"
 #include "reader/platform/files.h"
 #include "reader/startup/app_window.h"
+#include "reader/startup/window_test_support.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,22 +50,6 @@ void writeLibrary(const fs::path& base) {
 
 template <class F> bool waitFor(F f, int ms = 10000) {
     return QTest::qWaitFor(f, ms);
-}
-
-// Runs f on the form of type T once it is the application window's front form (a modal form opens in a
-// nested loop, after the caller's own waits), then closes it with Escape.
-template <class T, class F> void whenFront(AppWindow& app, F f) {
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, &app, f] {
-        auto* form = qobject_cast<T*>(app.activeForm());
-        if (!form) return;
-        timer->stop();
-        timer->deleteLater();
-        f(form);
-        QTest::keyClick(form, Qt::Key_Escape);
-    });
-    timer->start();
 }
 
 } // namespace
@@ -279,7 +264,7 @@ private slots:
         std::vector<fs::path> during;
         std::string helpN;
         QString shown;
-        whenFront<HelpMain2>(*app, [&](HelpMain2* big) {
+        test::whenFront<HelpMain2>(*app, [&](HelpMain2* big) {
             during = tempPages();
             helpN = state.help_n;
             waitFor([&] { return big->webBrowser()->bodyText().contains(QString::fromUtf8("کتاب اول")); });
@@ -320,7 +305,7 @@ private slots:
         QString address, text;
         bool exitToMain = true;
         std::string background;
-        whenFront<HelpMain>(*app, [&](HelpMain* help) {
+        test::whenFront<HelpMain>(*app, [&](HelpMain* help) {
             address = help->address();
             background = help->background();
             exitToMain = help->hotSpot("ExitToMain")->isEnabled();

@@ -1,5 +1,6 @@
 #include "reader/library/reading_view.h"
 
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/error.h"
 #include "reader/platform/files.h"
@@ -17,7 +18,7 @@ constexpr int kNameAttempts = 100;
 }
 
 std::string htmlHeader(const PathResolver& paths) {
-    const std::string css = paths.resolve("html\\main.css").string();
+    const std::string css = fileUrl(paths.resolve("html\\main.css"));
     std::string h;
     h += "<html dir=rtl>\r\n";
     h += "<head>\r\n";
@@ -45,21 +46,20 @@ fs::path writeStartPage(std::string_view header, const fs::path& tempDir) {
 }
 
 std::string drawPageName(const fs::path& tempDir) {
-    std::string dir = tempDir.string();
-    return dir + kPathSeparator + R_RAND(10) + ".htm";
+    return pathText(tempDir) + kPathSeparator + R_RAND(10) + ".htm";
 }
 
 void writeTempPage(std::string& name, std::string_view text, const fs::path& tempDir) {
-    eraseFile(name);
+    eraseFile(textPath(name));
     for (int i = 0; i < kNameAttempts; ++i) {
         name = drawPageName(tempDir);
-        switch (createNewFile(name, text)) {
+        switch (createNewFile(textPath(name), text)) {
         case CreateResult::Created:
             return;
         case CreateResult::Exists:
             continue;
         case CreateResult::Failed:
-            throw ReaderError(errc::IoFailed, "cannot write the page " + name);
+            throw ReaderError(errc::IoFailed, "cannot write the page " + textPath(name).string());
         }
     }
     throw ReaderError(errc::IoFailed, "no free page name in " + tempDir.string());

@@ -14,7 +14,8 @@
 
 namespace tavorin {
 
-// The six header lines; the style sheet link holds the full path of html\main.css.
+// The six header lines; the style sheet link holds the file address of html\main.css (fileUrl), which
+// survives any folder name and any page charset.
 std::string htmlHeader(const PathResolver& paths);
 
 // What every page ends with, after its body.
@@ -27,7 +28,8 @@ std::string pageText(std::string_view header, std::string_view body);
 // its path. Throws ReaderError (IoFailed) when it cannot be written.
 std::filesystem::path writeStartPage(std::string_view header, const std::filesystem::path& tempDir);
 
-// A temporary page name: the temporary folder, the separator, 10 random digits and ".htm".
+// A temporary page name as the reader's text (helpers/path_text.h): the temporary folder, the
+// separator, 10 random digits and ".htm".
 std::string drawPageName(const std::filesystem::path& tempDir);
 
 // Erases the file named by name when it exists, draws a new name into name and writes text there,

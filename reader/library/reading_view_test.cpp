@@ -1,4 +1,5 @@
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/path_text.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/test_support.h"
 #include "reader/platform/files.h"
@@ -14,12 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ReadingView, HeaderLinksTheStyleSheetByFullPath) {
-    test::ScratchDir dir;
-    fs::create_directories(dir.path() / "HTML");
-    writeWholeFile(dir.path() / "HTML" / "Main.css", "");
-    const std::string h = htmlHeader(PathResolver(dir.path()));
-    const std::string css = (dir.path() / "HTML" / "Main.css").string();
+TEST(ReadingView, HeaderLinksTheStyleSheetByItsFileAddress) {
+    // A folder named in Persian, with a blank: the address holds its UTF-8 percent-encoded.
+    test::ScratchDir scratch;
+    const fs::path dir = scratch.path() / std::u8string(u8"کتاب خانه");
+    fs::create_directories(dir / "HTML");
+    writeWholeFile(dir / "HTML" / "Main.css", "");
+    const std::string h = htmlHeader(PathResolver(dir));
+    const std::string css = "file://" + scratch.path().string() +
+                            "/%DA%A9%D8%AA%D8%A7%D8%A8%20%D8%AE%D8%A7%D9%86%D9%87/HTML/Main.css";
     EXPECT_EQ(h, "<html dir=rtl>\r\n<head>\r\n<meta http-equiv=Content-Type content=\"text/html; "
                  "charset=windows-1256\">\r\n<LINK REL=\"StyleSheet\" HREF=\"" +
                      css +
@@ -44,23 +48,30 @@ TEST(ReadingView, StartPageReplacesAnEarlierFileOrLink) {
 }
 
 TEST(ReadingView, TempPageIsWrittenUnderAFreshNameAndTheOldOneErased) {
-    test::ScratchDir dir;
-    std::string name = drawPageName(dir.path());
-    EXPECT_TRUE(std::regex_match(name, std::regex(".*/[1-9][0-9]{9}\\.htm")));
-    EXPECT_EQ(fs::path(name).parent_path(), dir.path());
-    EXPECT_FALSE(fs::exists(name)); // drawing a name writes nothing
+    test::ScratchDir scratch;
+    // A temporary folder named in Persian, with a yeh that code page 1256 does not hold: the names
+    // are the reader's texts and still name the files.
+    const fs::path persian = scratch.path() / std::u8string(u8"موقت فارسی");
+    fs::create_directories(persian);
+    for (const fs::path& dir : {scratch.path(), persian}) {
+        std::string name = drawPageName(dir);
+        EXPECT_TRUE(std::regex_match(name, std::regex(".*/[1-9][0-9]{9}\\.htm")));
+        EXPECT_EQ(textPath(name).parent_path(), dir);
+        EXPECT_EQ(name.substr(0, name.rfind('/')), pathText(dir));
+        EXPECT_FALSE(fs::exists(textPath(name))); // drawing a name writes nothing
 
-    writeTempPage(name, "one", dir.path());
-    const std::string first = name;
-    EXPECT_EQ(readWholeFile(first), "one");
-    writeTempPage(name, "two", dir.path());
-    EXPECT_NE(name, first);
-    EXPECT_FALSE(fs::exists(first));
-    EXPECT_EQ(readWholeFile(name), "two");
-    eraseFile(name);
-    EXPECT_FALSE(fs::exists(name));
-    eraseFile(name); // already gone
-    eraseFile("");
+        writeTempPage(name, "one", dir);
+        const std::string first = name;
+        EXPECT_EQ(readWholeFile(textPath(first)), "one");
+        writeTempPage(name, "two", dir);
+        EXPECT_NE(name, first);
+        EXPECT_FALSE(fs::exists(textPath(first)));
+        EXPECT_EQ(readWholeFile(textPath(name)), "two");
+        eraseFile(textPath(name));
+        EXPECT_FALSE(fs::exists(textPath(name)));
+        eraseFile(textPath(name)); // already gone
+        eraseFile("");
+    }
 }
 
 TEST(ReadingView, ZoomValues) {

@@ -281,12 +281,12 @@ constexpr std::string_view kNotesClose = "</h6>";
 // The page in one piece: before, the body, after. The texts are marked where they lie in the memo
 // file and then copied once, into their places in the page, where their markup is put in.
 std::string resultPage(std::string_view before, BookTable& books, const ChapterTable& chapters,
-                       const fulltext::Query& query, int optionValue, std::string_view baseDirText,
+                       const fulltext::Query& query, int optionValue, std::string_view baseUrl,
                        std::string_view after) {
     const ChapterTexts stored = readableTexts(chapters);
     std::string header;
     if (books.findByCode(chapters.codebook()))
-        header = replaceAll(read_book(books, baseDirText), "<center><img", "<center><img width=\"100px\" ");
+        header = replaceAll(read_book(books, baseUrl), "<center><img", "<center><img width=\"100px\" ");
     const std::string_view title = alltrim(chapters.name());
     std::optional<Marks> text, notes;
     bool withNotes = false;
@@ -349,13 +349,13 @@ std::string resultPage(std::string_view before, BookTable& books, const ChapterT
 } // namespace
 
 std::string resultPageBody(BookTable& books, const ChapterTable& chapters, const fulltext::Query& query,
-                           int optionValue, std::string_view baseDirText) {
-    return resultPage({}, books, chapters, query, optionValue, baseDirText, {});
+                           int optionValue, std::string_view baseUrl) {
+    return resultPage({}, books, chapters, query, optionValue, baseUrl, {});
 }
 
 std::string resultPageText(std::string_view header, BookTable& books, const ChapterTable& chapters,
-                           const fulltext::Query& query, int optionValue, std::string_view baseDirText) {
-    return resultPage(header, books, chapters, query, optionValue, baseDirText, kPageEnd);
+                           const fulltext::Query& query, int optionValue, std::string_view baseUrl) {
+    return resultPage(header, books, chapters, query, optionValue, baseUrl, kPageEnd);
 }
 
 } // namespace tavorin::resultpage

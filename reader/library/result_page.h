@@ -33,14 +33,14 @@ std::string markText(std::string_view text, const fulltext::Query& query, int op
 std::string breakLines(std::string_view html);
 
 // The page body for the chapter table's current record. The book table is left on the chapter's
-// book (at its end when the code is not there). baseDirText as PathResolver::baseDirText() gives it.
+// book (at its end when the code is not there). baseUrl as read_book takes it.
 // Throws UnreadableChapter (catalogue.h) when the chapter's text cannot be read or is too long to show.
 std::string resultPageBody(BookTable& books, const ChapterTable& chapters, const fulltext::Query& query,
-                           int optionValue, std::string_view baseDirText);
+                           int optionValue, std::string_view baseUrl);
 
 // The whole page text (pageText of header and that body), built in one piece: one copy of the chapter
 // text besides the page itself.
 std::string resultPageText(std::string_view header, BookTable& books, const ChapterTable& chapters,
-                           const fulltext::Query& query, int optionValue, std::string_view baseDirText);
+                           const fulltext::Query& query, int optionValue, std::string_view baseUrl);
 
 } // namespace tavorin::resultpage

@@ -113,12 +113,14 @@ TEST(ResultPageBody, BytesWithHeaderTextAndFootnotes) {
     Catalogue c = Catalogue::open(paths);
     ASSERT_TRUE(c.chapters().go(1));
     const fulltext::Query q = makeQuery("ab", 1);
-    const std::string base = paths.baseDirText();
+    const std::string base = "file:///srv/Lib";
     const std::string body = resultPageBody(c.books(), c.chapters(), q, 1, base);
     const std::string want = "<center><B><font color=red>Book" + std::string(26, ' ') +
                              "</font></b></center> \r<font color=green>" + cp("زبان کتاب: ") + "</font>" +
-                             cp("فارسي") + "<BR>\r<center><img width=\"100px\"  src=\"file://" + base +
-                             "/images/bookimage/B1      .png\"></center>\r" +
+                             cp("فارسي") +
+                             "<BR>\r<center><img width=\"100px\"  "
+                             "src=\"file:///srv/Lib/images/bookimage/B1%20%20%20%20%20%20.png\">"
+                             "</center>\r" +
                              "<BR> <font color=Green>Ch</font></center><BR><p align=justify>x" + A + " " +
                              hl("ab") + "\r<BR>y</p><BR> <hr> <h6>n1\r<BR>n2</h6>";
     EXPECT_EQ(body, want);

@@ -3,6 +3,7 @@
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/hot_spot.h"
 #include "reader/helpers/msgbox.h"
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/helpers/web_browser.h"
@@ -46,13 +47,9 @@ struct UnreadInScan {
     bool empty() const { return count == 0; }
 };
 
-// The address of a page file with the fragment: "file:///" and the path (one slash on systems whose
-// paths begin with one).
+// The address of a page file (named by a reader text) with the fragment.
 QUrl pageAddress(const std::string& path) {
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    if (!p.empty() && p[0] == '/') p.erase(0, 1);
-    return QUrl(QString::fromStdString("file:///" + p + "#top"));
+    return toQUrl(fileUrl(textPath(path)) + "#top");
 }
 
 } // namespace
@@ -255,7 +252,7 @@ void SearchPage::nodeClick(QTreeWidgetItem* node) {
     std::string page;
     try {
         page = resultpage::resultPageText(st.html_header, cat.books(), cat.chapters(), query_, optionValue(),
-                                          host_.paths().baseDirText());
+                                          fileUrl(host_.paths().baseDir()));
     } catch (const UnreadableChapter& e) {
         // The page says the chapter cannot be read (not the previous page); the log says why.
         page = pageText(st.html_header, unreadableChapterBody(cat.chapters().name(), e));

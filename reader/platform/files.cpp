@@ -175,7 +175,7 @@ bool canOpenOrCreate(const std::filesystem::path& path) {
     return true;
 }
 
-void eraseFile(const std::string& name) {
+void eraseFile(const std::filesystem::path& name) {
     if (name.empty()) return;
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(name, ec);

@@ -51,7 +51,7 @@ inline std::optional<std::string> readRegularFile(const std::filesystem::path& p
 
 // Erases the file (a link itself, never what it points to) when the name is not empty and names a
 // file or link; a folder is left alone. Never throws.
-void eraseFile(const std::string& name);
+void eraseFile(const std::filesystem::path& name);
 
 // Opens the file for reading and writing, creating it empty when it is missing, and closes it again:
 // whether the reader may keep the file there. Only a regular file counts; a link in its place is not

@@ -55,23 +55,66 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
-std::optional<fs::path> findIgnoringCase(const fs::path& dir, std::string_view name, EntryKind kind) {
+std::optional<fs::path> findIgnoringCase(const fs::path& dir, std::string_view name, EntryKind kind,
+                                         const NameSpelling* spelling) {
     std::error_code ec;
     const fs::path folder = dir.empty() ? fs::path(".") : dir;
-    const fs::path exact = folder / std::string(name);
+    const fs::path given = spelling ? spelling->name(name) : fs::path(std::string(name));
+    const fs::path exact = folder / given;
     if (kind == EntryKind::RegularFile
             ? fs::is_regular_file(exact, ec)
             : fs::symlink_status(exact, ec).type() != fs::file_type::not_found && !ec)
-        return dir / std::string(name);
+        return dir / given;
     std::optional<fs::path> best;
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const fs::path entry = it->path().filename();
-        if (!equalsIgnoringCase(entry.string(), name)) continue;
+        if (!equalsIgnoringCase(spelling ? spelling->text(entry) : entry.string(), name)) continue;
         if (kind == EntryKind::RegularFile && !it->is_regular_file(ec)) continue;
         if (!best || entry < best->filename()) best = dir / entry;
     }
     return best;
+}
+
+fs::path resolveText(const fs::path& dir, std::string_view text, const NameSpelling* spelling) {
+    auto named = [spelling](const std::string& t) { return spelling ? spelling->name(t) : fs::path(t); };
+    std::vector<std::string> parts = splitComponents(text);
+    auto part = parts.begin();
+    fs::path cur = dir;
+#ifdef _WIN32
+    if (!parts.empty() && parts.front().size() == 2 && parts.front()[1] == ':') {
+        cur = fs::path(parts.front() + "\\"); // a drive
+        ++part;
+    } else if (text.size() > 1 && isSeparator(text[0]) && isSeparator(text[1]) && parts.size() >= 2) {
+        cur = fs::path("\\\\"); // a share: \\server\share\ is its root
+        cur += named(parts[0]);
+        cur += fs::path("\\");
+        cur += named(parts[1]);
+        cur += fs::path("\\");
+        part += 2;
+    } else if (!text.empty() && isSeparator(text.front())) {
+        cur = fs::path("\\");
+    }
+#else
+    if (!text.empty() && isSeparator(text.front())) cur = fs::path("/");
+#endif
+    bool matching = true; // false once a component is missing: nothing below it can exist
+    for (; part != parts.end(); ++part) {
+        if (*part == ".") continue;
+        if (*part == "..") {
+            cur /= *part;
+            continue;
+        }
+        if (matching) {
+            if (auto found = findIgnoringCase(cur, *part, EntryKind::Any, spelling)) {
+                cur = *found;
+                continue;
+            }
+            matching = false;
+        }
+        cur /= named(*part);
+    }
+    return cur;
 }
 
 PathResolver::PathResolver(fs::path baseDir) {
@@ -93,25 +136,7 @@ fs::path PathResolver::resolve(std::string_view readerPath) const {
 #else
 
 fs::path PathResolver::resolve(std::string_view readerPath) const {
-    const bool absolute = !readerPath.empty() && isSeparator(readerPath.front());
-    fs::path cur = absolute ? fs::path("/") : base_;
-    bool matching = true; // false once a component is missing: nothing below it can exist
-    for (const std::string& part : splitComponents(readerPath)) {
-        if (part == ".") continue;
-        if (part == "..") {
-            cur /= part;
-            continue;
-        }
-        if (matching) {
-            if (auto found = findIgnoringCase(cur, part, EntryKind::Any)) {
-                cur = *found;
-                continue;
-            }
-            matching = false;
-        }
-        cur /= part;
-    }
-    return cur;
+    return resolveText(base_, readerPath);
 }
 
 #endif

@@ -34,8 +34,9 @@ public:
     // with a folder is only resolved. Only regular files are found.
     std::optional<std::filesystem::path> find(std::string_view name) const;
 
-    // The installation directory as the reader writes it into pages and the log: "D:\Lib" on Windows,
-    // "/home/user/Lib" on Linux (no trailing separator).
+    // The installation directory in the system's own spelling: "D:\Lib" on Windows, "/home/user/Lib"
+    // on Linux (no trailing separator). Texts of the reader (pages, the log, the shared state) take
+    // paths through helpers/path_text.h instead.
     std::string baseDirText() const;
 
 private:
@@ -43,12 +44,27 @@ private:
     std::vector<std::string> search_;
 };
 
+// How the components of a path text are spelled when the text is not in the system's own spelling:
+// the file name a component's text stands for, and the text that an entry's file name gives (to which
+// the component is compared). Without one, a text's bytes are the file names themselves.
+struct NameSpelling {
+    std::filesystem::path (*name)(std::string_view text);
+    std::string (*text)(const std::filesystem::path& name);
+};
+
 // The entry of dir spelled like name apart from the letter case of ASCII letters: the exact spelling
 // wins, then the first in byte order, so that the answer does not depend on the order the folder lists
 // its entries. RegularFile counts only regular files (a link to one included); Any counts every entry.
+// With a spelling, name is such a text and the entries are compared by the texts their names give.
 enum class EntryKind { Any, RegularFile };
 std::optional<std::filesystem::path> findIgnoringCase(const std::filesystem::path& dir, std::string_view name,
-                                                      EntryKind kind);
+                                                      EntryKind kind, const NameSpelling* spelling = nullptr);
+
+// A path text (split at '\' and '/') resolved one component at a time, from dir or, for an absolute
+// text, from its root: each component that exists is found as findIgnoringCase finds it, and the
+// components from the first missing one on keep the spelling given.
+std::filesystem::path resolveText(const std::filesystem::path& dir, std::string_view text,
+                                  const NameSpelling* spelling = nullptr);
 
 // The system's temporary directory (no trailing separator).
 std::filesystem::path systemTempDirectory();

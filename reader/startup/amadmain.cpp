@@ -19,7 +19,7 @@ namespace tavorin {
 
 namespace {
 QString file(AppWindow& w, const char* name) {
-    return QString::fromStdString(w.paths().resolve(name).string());
+    return toQPath(w.paths().resolve(name));
 }
 
 // True to go on: the screen is large enough, or the user agreed to change it.

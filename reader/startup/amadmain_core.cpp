@@ -5,6 +5,7 @@
 #include "reader/helpers/font_text.h"
 #include "reader/helpers/lines.h"
 #include "reader/helpers/m2sh.h"
+#include "reader/helpers/path_text.h"
 #include "reader/platform/files.h"
 
 #include <algorithm>
@@ -190,10 +191,10 @@ std::string locateLastbook(const PathResolver& paths, bool* inTemp) {
     const fs::path here = paths.resolve(kLastBookFile);
     const bool usable = canOpenOrCreate(here);
     if (inTemp) *inTemp = !usable;
-    if (usable) return here.string();
+    if (usable) return pathText(here);
     fs::path temp = tempDirectory() / std::string(kLastBookFile);
     temp.make_preferred();
-    return temp.string();
+    return pathText(temp);
 }
 
 void createSharedState(SharedState& state, const std::string& today) {

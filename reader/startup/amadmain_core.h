@@ -73,8 +73,9 @@ std::vector<std::string> loadPrinterSettings(const PathResolver& paths, StartupF
 StartupFilesReport::StyleSheet writeStyleSheetIfMissing(const PathResolver& paths,
                                                         const std::vector<std::string>& printer);
 
-// Full path of lastbook.rec: in the installation directory when it can be opened or created there
-// (it is then created empty), else in the temporary directory (not created).
+// Full path of lastbook.rec as the reader's text (helpers/path_text.h): in the installation directory
+// when it can be opened or created there (it is then created empty), else in the temporary directory
+// (not created).
 std::string locateLastbook(const PathResolver& paths, bool* inTemp = nullptr);
 
 } // namespace tavorin

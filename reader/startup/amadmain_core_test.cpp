@@ -1,7 +1,9 @@
 #include "reader/startup/amadmain_core.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/platform/files.h"
 #include "reader/platform/test_support.h"
+#include "reader/startup/main_window_core.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,20 @@ TEST_F(Startup, ExistingLastBookFileKeepsItsContent) {
     amadmainFiles(paths, state, today);
     EXPECT_EQ(state.lastbook, (dir.path() / "lastbook.rec").string());
     EXPECT_EQ(readBytes(dir.path() / "lastbook.rec"), "1234");
+}
+
+// In a folder named in Persian, with a yeh that code page 1256 lacks: lastbook is the reader's text
+// of the path, and the last-book file is still read and found by it.
+TEST(StartupInAPersianFolder, LastbookIsTheReadersTextAndStillNamesTheFile) {
+    test::ScratchDir scratch;
+    const fs::path dir = scratch.path() / std::u8string(u8"کتابخانه فارسی");
+    fs::create_directories(dir);
+    SharedState state;
+    amadmainFiles(PathResolver(dir), state, "1403/ 1/ 5");
+    EXPECT_EQ(state.lastbook,
+              scratch.path().string() + "/" + cp1256::fromUtf8("کتابخانه فارسی/lastbook.rec"));
+    writeWholeFile(dir / "lastbook.rec", "1234");
+    EXPECT_EQ(readLastBookFile(state.lastbook), "1234");
 }
 
 TEST_F(Startup, SettingsThatCannotBeReadGiveTheDefaultsAndStay) {

@@ -1,5 +1,8 @@
 #include "reader/startup/guard.h"
 
+#include "reader/helpers/cp1256.h"
+#include "reader/helpers/path_text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -47,18 +50,19 @@ void setEndHandler(EndHandler h) {
 }
 
 CaughtError classify(std::exception_ptr error) {
+    // Messages name files as the system spells them; the log holds the reader's code page.
     try {
         std::rethrow_exception(error);
     } catch (const ReaderError& e) {
-        return {e.code(), e.what()};
+        return {e.code(), readerTextOfSystemText(e.what())};
     } catch (const std::bad_alloc& e) {
         return {errc::OutOfMemory, "Not enough memory"};
     } catch (const std::filesystem::filesystem_error& e) {
-        return {fileSystemCode(e.code()), e.what()};
+        return {fileSystemCode(e.code()), readerTextOfSystemText(e.what())};
     } catch (const std::system_error& e) {
-        return {fileSystemCode(e.code()), e.what()};
+        return {fileSystemCode(e.code()), readerTextOfSystemText(e.what())};
     } catch (const std::exception& e) {
-        return {kOtherError, e.what()};
+        return {kOtherError, readerTextOfSystemText(e.what())};
     } catch (...) {
         return {kOtherError, "Unknown error"};
     }
@@ -67,7 +71,8 @@ CaughtError classify(std::exception_ptr error) {
 void report(const ReaderError& error, std::string_view routine, std::source_location where) {
     if (!handler) return;
     RetryPolicy retries;
-    if (detail::callTrap({error.code(), error.what()}, routine, int(where.line()), retries) == TrapNext::End)
+    if (detail::callTrap({error.code(), readerTextOfSystemText(error.what())}, routine, int(where.line()),
+                         retries) == TrapNext::End)
         detail::end(1);
 }
 
@@ -76,7 +81,7 @@ namespace detail {
 TrapNext callTrap(const CaughtError& error, std::string_view routine, int line, RetryPolicy& retries) {
     if (insideTrap || !handler) {
         std::fprintf(stderr, "error %d in %.*s line %d while handling an error: %s\n", error.code,
-                     int(routine.size()), routine.data(), line, error.message.c_str());
+                     int(routine.size()), routine.data(), line, cp1256::toUtf8(error.message).c_str());
         return TrapNext::GoOn;
     }
     insideTrap = true;

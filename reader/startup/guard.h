@@ -27,7 +27,7 @@ enum class TrapNext { GoOn, Retry, End };
 
 struct CaughtError {
     int code;
-    std::string message;
+    std::string message; // the reader's text (cp1256)
 };
 
 // The trap: receives the failure, the routine's name and the line, and the retry policy of the step
@@ -48,7 +48,9 @@ inline constexpr int kOtherError = 1098;
 
 // The code and message of a caught exception: ReaderError keeps its code, std::bad_alloc is 43, file
 // system errors are 29 (no space), 3 (busy), 1 (not found) or 1002 (any other input or output error),
-// anything else kOtherError.
+// anything else kOtherError. Messages (what()) are written in the system's text, as the C++ library
+// and the system write theirs and as paths spell themselves (path::string()); the message returned is
+// the reader's text.
 CaughtError classify(std::exception_ptr error);
 
 namespace detail {

@@ -1,5 +1,7 @@
 #include "reader/startup/guard.h"
 
+#include "reader/helpers/cp1256.h"
+
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <new>
@@ -13,13 +15,14 @@ struct Call {
     int code;
     std::string routine;
     int line;
+    std::string message;
 };
 std::vector<Call> calls;
 TrapNext answer = TrapNext::GoOn;
 std::vector<int> ended;
 
 TrapNext recordingTrap(const CaughtError& e, std::string_view routine, int line, RetryPolicy&) {
-    calls.push_back({e.code, std::string(routine), line});
+    calls.push_back({e.code, std::string(routine), line, e.message});
     return answer;
 }
 
@@ -60,6 +63,23 @@ TEST_F(GuardTest, FailuresMapOntoTheTrapCodes) {
     EXPECT_EQ(codeOf(std::make_exception_ptr(std::runtime_error("x"))), kOtherError);
     EXPECT_EQ(codeOf(std::make_exception_ptr(42)), kOtherError);
     EXPECT_EQ(classify(std::make_exception_ptr(ReaderError(5, "out of range"))).message, "out of range");
+}
+
+// The log is in the reader's code page: a path in a message, as the system spells it, is converted.
+TEST_F(GuardTest, MessagesNamingFilesBecomeTheReadersText) {
+    const std::string folder = "/home/u/کتابخانه فارسی";
+    const std::string inCp1256 = "/home/u/" + cp1256::fromUtf8("کتابخانه فارسی");
+    EXPECT_EQ(classify(std::make_exception_ptr(ReaderError(1002, "cannot write " + folder))).message,
+              "cannot write " + inCp1256);
+    const std::filesystem::filesystem_error e("open", std::filesystem::path(folder),
+                                              std::make_error_code(std::errc::io_error));
+    const std::string m = classify(std::make_exception_ptr(e)).message;
+    EXPECT_NE(m.find(inCp1256), std::string::npos) << m;
+    EXPECT_EQ(m.find(folder), std::string::npos);
+    // A failure dealt with on the spot reaches the trap the same way.
+    report(ReaderError(2091, folder + "/data/LibList.fpt: damaged"), "SEARCHMAIN");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].message, inCp1256 + "/data/LibList.fpt: damaged");
 }
 
 TEST_F(GuardTest, GoesOnAfterTheTrapWithRoutineAndLine) {
@@ -122,7 +142,7 @@ TEST_F(GuardTest, EndEndsTheProgram) {
 
 TEST_F(GuardTest, AFailureInsideTheTrapNeverRecursesAndGoesOn) {
     setTrapHandler([](const CaughtError& e, std::string_view r, int l, RetryPolicy&) {
-        calls.push_back({e.code, std::string(r), l});
+        calls.push_back({e.code, std::string(r), l, e.message});
         // The trap's own step fails: it must not enter the trap again.
         guard("TRAP", [] { throw ReaderError(1002, "log"); });
         throw std::runtime_error("the trap itself fails");

@@ -24,12 +24,6 @@
 
 namespace tavorin {
 
-namespace {
-QString pathText(const std::filesystem::path& p) {
-    return QString::fromStdString(p.string());
-}
-} // namespace
-
 MainMenu::MainMenu(AppWindow& app) : app_(app) {
     setObjectName("main");
     setWindowTitle(ui("صفحه اصلي"));
@@ -44,7 +38,7 @@ MainMenu::~MainMenu() {
 bool MainMenu::load() {
     installTrap();
     app_.hide();
-    app_.setWindowIcon(QIcon(pathText(app_.paths().resolve("main.ico"))));
+    app_.setWindowIcon(QIcon(toQPath(app_.paths().resolve("main.ico"))));
 
     QString caption = ui("نيلورست");
     guard(routineName("main", "Load"), [&] {

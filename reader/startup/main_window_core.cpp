@@ -1,5 +1,6 @@
 #include "reader/startup/main_window_core.h"
 
+#include "reader/helpers/path_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"
 
@@ -23,7 +24,7 @@ constexpr BookWord kBookWords[] = {
 std::string helpPage(const PathResolver& paths, std::string_view page) {
     std::string rel = "help\\";
     rel += page;
-    return paths.resolve(rel).string();
+    return pathText(paths.resolve(rel));
 }
 
 } // namespace
@@ -32,8 +33,9 @@ std::string readLastBookFile(const std::string& path) {
     // A record number; the file may lie in a folder others write to: only a file of its own kind and
     // size is read there.
     constexpr size_t kLastBookFileLimit = 4096;
-    if (auto text = readRegularFile(path, kLastBookFileLimit)) return *text;
-    throw ReaderError(errc::FileNotFound, "File '" + path + "' does not exist.");
+    const std::filesystem::path file = textPath(path);
+    if (auto text = readRegularFile(file, kLastBookFileLimit)) return *text;
+    throw ReaderError(errc::FileNotFound, "File '" + file.string() + "' does not exist.");
 }
 
 std::string bookNumber(std::string_view arguments, std::string_view word) {

@@ -22,7 +22,8 @@ struct MenuOutcome {
     std::optional<ReaderError> failure;
 };
 
-// Reads the whole text of the last-book file at the given path; throws ReaderError when it cannot.
+// Reads the whole text of the last-book file at the given path (a reader text, as `lastbook` holds it);
+// throws ReaderError when it cannot.
 using LastBookReader = std::function<std::string(const std::string& path)>;
 
 // The reader of the real file: code 1 (file not found) when it is missing or unreadable.

@@ -1,5 +1,6 @@
 #include "reader/startup/menu_player.h"
 
+#include "reader/helpers/qt_text.h"
 #include "reader/platform/error.h"
 #include "reader/platform/paths.h"
 
@@ -107,11 +108,10 @@ bool MenuPlayer::play(const std::filesystem::path& movie, const std::filesystem:
     ready_ = false;
     // The page lives in a file of its own (created exclusively) so that the player may fetch its
     // files from file: addresses.
-    auto page = std::make_unique<QTemporaryFile>(
-        QString::fromStdString((tempDirectory() / "tavorin-menu-XXXXXX.html").string()));
+    auto page = std::make_unique<QTemporaryFile>(toQPath(tempDirectory() / "tavorin-menu-XXXXXX.html"));
     if (!page->open()) return false;
-    const QUrl js = QUrl::fromLocalFile(QString::fromStdString((ruffleDir / "ruffle.js").string()));
-    const QUrl swf = QUrl::fromLocalFile(QString::fromStdString(movie.string()));
+    const QUrl js = QUrl::fromLocalFile(toQPath(ruffleDir / "ruffle.js"));
+    const QUrl swf = QUrl::fromLocalFile(toQPath(movie));
     if (page->write(pageHtml(js, swf)) < 0 || !page->flush()) return false;
     page->close();
     load(QUrl::fromLocalFile(page->fileName()));

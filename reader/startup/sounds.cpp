@@ -1,5 +1,6 @@
 #include "reader/startup/sounds.h"
 
+#include "reader/helpers/qt_text.h"
 #include "reader/startup/app_window.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ void playFromInstallation(const char* name) {
     if (!w) return;
     Sound*& s = installationSounds[name[0] == 'c' ? 0 : 1];
     if (!s) s = new Sound;
-    s->play(QString::fromStdString(w->paths().resolve(name).string()));
+    s->play(toQPath(w->paths().resolve(name)));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "reader/startup/splash.h"
 
+#include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"
 #include "reader/platform/paths.h"
@@ -17,8 +18,8 @@
 namespace tavorin {
 
 namespace {
-QString pathText(const std::optional<std::filesystem::path>& p) {
-    return p ? QString::fromStdString(p->string()) : QString();
+QString fileName(const std::optional<std::filesystem::path>& p) {
+    return p ? toQPath(*p) : QString();
 }
 bool hasOtherColour(const QImage& image, QRgb key) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -45,7 +46,7 @@ Splash::Splash(const PathResolver& paths)
 
     // The picture over the key colour: its transparent pixels take the key and become see-through.
     const auto picturePath = paths.find("splash.gif");
-    const QImage image = picturePath ? QImage(pathText(picturePath)) : QImage();
+    const QImage image = picturePath ? QImage(fileName(picturePath)) : QImage();
     if (!image.isNull()) {
         QPixmap composed(image.size());
         composed.fill(key);
@@ -73,7 +74,7 @@ Splash::Splash(const PathResolver& paths)
     connect(&timer_, &QTimer::timeout, this, &Splash::finish);
     if (interval_ > 0) timer_.start(interval_);
 
-    sound_.play(pathText(paths.find("main.wav")));
+    sound_.play(fileName(paths.find("main.wav")));
 
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect g = screen->geometry();

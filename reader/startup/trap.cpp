@@ -61,7 +61,7 @@ TrapNext trap(const CaughtError& error, std::string_view routine, int line, Retr
     AppWindow* app = AppWindow::instance();
     if (!app) {
         std::fprintf(stderr, "error %d in %.*s line %d: %s\n", error.code, int(routine.size()),
-                     routine.data(), line, error.message.c_str());
+                     routine.data(), line, cp1256::toUtf8(error.message).c_str());
         return TrapNext::GoOn;
     }
     TrapEvent event;

@@ -33,6 +33,22 @@ inline bool linkRuffle(const std::filesystem::path& installDir) {
     return true;
 }
 
+// Runs f on the form of type T once it is the application window's front form (a modal form opens in a
+// nested loop, after the caller's own waits), then closes it with Escape.
+template <class T, class F> void whenFront(AppWindow& app, F f) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &app, f] {
+        auto* form = qobject_cast<T*>(app.activeForm());
+        if (!form) return;
+        timer->stop();
+        timer->deleteLater();
+        f(form);
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    timer->start();
+}
+
 // The scratch installation folder, the process-wide state and the application window of a test.
 struct AppFixture {
     ScratchDir dir;
