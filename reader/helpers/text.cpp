@@ -91,6 +91,10 @@ std::string_view alltrim(std::string_view text) {
     return rtrim(ltrim(text));
 }
 
+bool blankText(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 std::string collapseBlanks(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -41,6 +41,10 @@ std::string_view alltrim(std::string_view text);
 std::string_view rtrim(std::string_view text);
 std::string_view ltrim(std::string_view text);
 
+// True when the text holds nothing but blanks, tabs, carriage returns and line feeds: a footnote,
+// author or publisher of that kind counts as empty.
+bool blankText(std::string_view text);
+
 // Every pair of adjacent blanks replaced by one, until no two blanks adjoin.
 std::string collapseBlanks(std::string_view text);
 

@@ -70,6 +70,10 @@ TEST(Text, CollapseAndTrim) {
     EXPECT_EQ(alltrim("   "), "");
     EXPECT_TRUE(textEquals("abc  ", "abc"));
     EXPECT_FALSE(textEquals(" abc", "abc"));
+    for (const char* blank : {"", "   ", "\r", "\r\n\t \n"})
+        EXPECT_TRUE(blankText(blank)) << blank;
+    for (const char* text : {"\r.\r", " a ", "\xA0"}) // a no-break space is text
+        EXPECT_FALSE(blankText(text)) << text;
 }
 
 TEST(Cp1256, RoundTripsAllBytes) {

@@ -300,8 +300,8 @@ std::string read_book(const BookTable& books, std::string_view baseUrl) {
         out += value;
         out += "<BR>\r";
     };
-    if (const std::string_view w = alltrim(books.writer()); !w.empty()) greenLine(t.author, w);
-    if (const std::string_view p = alltrim(books.publisher()); !p.empty()) greenLine(t.publisher, p);
+    if (!blankText(books.writer())) greenLine(t.author, alltrim(books.writer()));
+    if (!blankText(books.publisher())) greenLine(t.publisher, alltrim(books.publisher()));
     greenLine(t.language, books.lan() == 1 ? t.persian : t.arabic);
     if (books.idall() != 0) {
         out += "<center><img src=\"";
@@ -372,10 +372,12 @@ constexpr std::string_view kTextClose = "</p>";
 constexpr std::string_view kNotesOpen = "<BR> <hr> <font color=red>";
 constexpr std::string_view kNotesClose = "</font>";
 
-// A text without the blanks around it, read under the fault guard.
-std::string_view trimmed(std::string_view text, const ChapterTable& chapters) {
+// A text without the blanks around it, read under the fault guard; nothing for a text of blanks, tabs
+// and line ends only (footnotes of that kind are none).
+std::string_view trimmed(std::string_view text, const ChapterTable& chapters, bool blankIsEmpty = false) {
     std::string_view t;
-    if (!readMapped([&] { t = alltrim(text); })) throw textFault(chapters);
+    if (!readMapped([&] { t = blankIsEmpty && blankText(text) ? std::string_view() : alltrim(text); }))
+        throw textFault(chapters);
     return t;
 }
 } // namespace
@@ -384,7 +386,7 @@ std::string chapterPageBody(const ChapterTable& chapters) {
     const ChapterTexts texts = readableTexts(chapters);
     const std::string_view title = alltrim(chapters.name());
     const std::string_view text = trimmed(texts.dsc, chapters);
-    const std::string_view notes = trimmed(texts.subdsc, chapters);
+    const std::string_view notes = trimmed(texts.subdsc, chapters, true);
     std::string out;
     // One piece of the page's size: a long text is copied once, into its place.
     out.reserve(kTitleOpen.size() + title.size() + kTitleClose.size() + kTextOpen.size() + text.size() +

@@ -161,7 +161,7 @@ TEST(BookHeader, LinesByCase) {
          title + "<font color=green>" + author + "</font>Someone<BR>\r" + "<font color=green>" + publisher +
              "</font>Pub<BR>\r" + "<font color=green>" + language + "</font>" + fa + "<BR>\r" +
              "<center><img src=\"file:///D:/Lib/images/bookimage/B12%20%20%20%20%20.png\"></center>\r"},
-        {{"B12", "Title <i>x</i>", "", "   ", "2", "0"},
+        {{"B12", "Title <i>x</i>", "\r\n", " \t\r", "2", "0"}, // blank lines and tabs are no author
          "file:///home/u/Lib",
          title + "<font color=green>" + language + "</font>" + ar + "<BR>\r"},
         {{"B12", "Title <i>x</i>", "", "", "0", "1"},
@@ -180,7 +180,8 @@ TEST(ChapterPage, BodyWithAndWithoutFootnotes) {
     writeLibrary(dir.path(), {},
                  {{"B", "  Chapter ", "  line one\rline two  ", ""},
                   {"B", "C2", "text", "  note\rmore "},
-                  {"B", "C3", "text", "   "}});
+                  {"B", "C3", "text", "   "},
+                  {"B", "C4", "text", "\r\n\t \r\n"}});
     Catalogue c = Catalogue::open(PathResolver(dir.path()));
     ChapterTable& t = c.chapters();
     ASSERT_TRUE(t.go(1));
@@ -189,9 +190,12 @@ TEST(ChapterPage, BodyWithAndWithoutFootnotes) {
     ASSERT_TRUE(t.go(2));
     EXPECT_EQ(chapterPageBody(t), "<font color=Green><B><center>C2</center></b></font>"
                                   "<BR><p align=justify>text</p><BR> <hr> <font color=red>note\rmore</font>");
-    ASSERT_TRUE(t.go(3));
-    EXPECT_EQ(chapterPageBody(t), "<font color=Green><B><center>C3</center></b></font>"
-                                  "<BR><p align=justify>text</p>");
+    // Footnotes of blanks, tabs and line ends only: no rule with nothing under it.
+    for (uint32_t r : {3u, 4u}) {
+        ASSERT_TRUE(t.go(r));
+        EXPECT_EQ(chapterPageBody(t), "<font color=Green><B><center>C" + std::to_string(r) +
+                                          "</center></b></font><BR><p align=justify>text</p>");
+    }
 }
 
 // A chapter table that holds its texts in character fields (no memo file): pages and the search read

@@ -293,7 +293,7 @@ std::string resultPage(std::string_view before, BookTable& books, const ChapterT
     try {
         text.emplace(marks(stored.dsc, query, optionValue));
         text->lineBreaks();
-        guarded([&] { withNotes = !alltrim(stored.subdsc).empty(); });
+        guarded([&] { withNotes = !blankText(stored.subdsc); }); // line ends and tabs only: no notes
         if (withNotes) {
             notes.emplace(stored.subdsc);
             notes->lineBreaks();

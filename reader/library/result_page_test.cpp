@@ -107,7 +107,7 @@ TEST(ResultPageBody, BytesWithHeaderTextAndFootnotes) {
     test::ScratchDir dir;
     test::writeCatalogue(
         dir.path(), {{.code = "B1", .name = "Book", .lan = "1", .idall = "3"}},
-        {{"B1", "  Ch  ", " x ab\ry ", "n1\rn2 "}, {"ZZ", "Lost", "<font\rcolor=red>ab</font>\rz", ""}},
+        {{"B1", "  Ch  ", " x ab\ry ", "n1\rn2 "}, {"ZZ", "Lost", "<font\rcolor=red>ab</font>\rz", "\r\n\t"}},
         test::kSearchTestWidths);
     const PathResolver paths(dir.path());
     Catalogue c = Catalogue::open(paths);
@@ -126,6 +126,7 @@ TEST(ResultPageBody, BytesWithHeaderTextAndFootnotes) {
     EXPECT_EQ(body, want);
 
     // A book code missing from the book table: no header. A carriage return inside a tag stays bare.
+    // Footnotes of line ends and tabs only count as none.
     ASSERT_TRUE(c.chapters().go(2));
     EXPECT_EQ(resultPageBody(c.books(), c.chapters(), q, 1, base),
               "<BR> <font color=Green>Lost</font></center><BR><p align=justify><font\rcolor=red>" + A +
