@@ -6,6 +6,7 @@
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib_layout.h"
+#include "reader/library/node_click.h"
 #include "reader/library/page_tools.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/search_page.h"
@@ -192,22 +193,13 @@ void MainLib::buildControls() {
     tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree_->setStyleSheet("QTreeWidget { background: white; }");
     applyFont(tree_);
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (syncing_ || !current) return;
-        const int n = current->data(0, Qt::UserRole).toInt();
-        // A mouse press changes the current item and then reports the press: open once.
-        tree_->setProperty("openedByChange", n);
-        QTimer::singleShot(0, tree_, [this] { tree_->setProperty("openedByChange", 0); });
-        guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(n); });
-    });
-    connect(tree_, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem* item) {
-        const int n = item->data(0, Qt::UserRole).toInt();
-        if (tree_->property("openedByChange").toInt() == n) {
-            tree_->setProperty("openedByChange", 0);
-            return;
-        }
-        guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(n); });
-    });
+    onNodeClick(
+        tree_,
+        [this](QTreeWidgetItem* item) {
+            const int n = item->data(0, Qt::UserRole).toInt();
+            guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(n); });
+        },
+        [this] { return syncing_; });
 
     text1_ = new QLineEdit(this);
     text1_->setObjectName("Text1");

@@ -9,6 +9,7 @@
 #include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib_core.h"
 #include "reader/library/main_lib_layout.h"
+#include "reader/library/node_click.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/result_page.h"
@@ -109,9 +110,12 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     place(TreeView_, "Page2.TreeView");
     applyFont(TreeView_);
     TreeView_->installEventFilter(this);
-    connect(TreeView_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
-        guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(node); });
-    });
+    onNodeClick(
+        TreeView_,
+        [this](QTreeWidgetItem* node) {
+            guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(node); });
+        },
+        [this] { return reselecting_; });
 }
 
 SearchPage::~SearchPage() = default;
@@ -269,7 +273,9 @@ void SearchPage::pageShown() {
     if (TreeView_->topLevelItemCount() > 0) {
         QTreeWidgetItem* node = TreeView_->currentItem();
         if (!node) node = TreeView_->topLevelItem(0);
+        reselecting_ = true;
         TreeView_->setCurrentItem(node);
+        reselecting_ = false;
         guard(routineName("MENU3", "Click"), [&] { nodeClick(node); });
     } else {
         host_.putContent(QString());

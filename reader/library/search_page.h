@@ -91,6 +91,7 @@ private:
     QButtonGroup* modes_ = nullptr;
     fulltext::Query query_; // term, WORD_HTML, positioning string and highlight phrase of the last search
     bool searching_ = false;
+    bool reselecting_ = false; // the page selects a result itself and opens it once
 };
 
 } // namespace tavorin

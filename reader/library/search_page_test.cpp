@@ -255,6 +255,33 @@ private slots:
         QCOMPARE(host->contentPuts, puts + 1);
     }
 
+    // The result tree opens the selected result when the arrow keys move the selection, as the book
+    // tree does.
+    void arrowKeysOpenTheSelectedResult() {
+        QCOMPARE(page->optionValue(), 2);
+        page->searchVar()->setText(ui("ك")); // in the first two chapters only
+        QTest::keyClick(page->searchVar(), Qt::Key_Return);
+        QTreeWidget* tree = page->treeView();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        auto shows = [&](const char* words) {
+            return QTest::qWaitFor(
+                [&] {
+                    return js(host->view, "document.body ? document.body.innerText : ''")
+                        .toString()
+                        .contains(ui(words));
+                },
+                20000);
+        };
+        tree->setFocus();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QVERIFY(shows("كوتاه"));
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+        QVERIFY(shows("پانويس"));
+        QTest::keyClick(tree, Qt::Key_Up);
+        QVERIFY(shows("كوتاه"));
+    }
+
     void escapeDuringTheScanStopsIt() {
         BoxAnswerer boxes;
         page->searchVar()->setText(ui("هست"));
