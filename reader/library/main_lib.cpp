@@ -164,8 +164,6 @@ void MainLib::buildControls() {
     searchVar_->setLayoutDirection(Qt::RightToLeft);
     applyFont(searchVar_);
     searchVar_->installEventFilter(this);
-    connect(searchVar_, &QLineEdit::returnPressed, this,
-            [this] { guard(routineName("Search_var", "KeyPress"), [&] { searchVarEnter(); }); });
 
     auto* start = new HotSpot(layoutItem(L, "Page1.StartSeach"), paths_, page1_);
     start->setObjectName("StartSeach");
@@ -206,8 +204,6 @@ void MainLib::buildControls() {
     text1_->setGeometry(rectOf("Text1"));
     text1_->setLayoutDirection(Qt::RightToLeft);
     text1_->installEventFilter(this);
-    connect(text1_, &QLineEdit::returnPressed, this,
-            [this] { guard(routineName("Text1", "KeyPress"), [&] { text1Enter(); }); });
 
     addHotSpot("ExitFull", nullptr);
     connect(hotSpot("ExitFull"), &HotSpot::clicked, this, &QWidget::close);
@@ -453,11 +449,18 @@ void MainLib::keyPressEvent(QKeyEvent* event) {
 }
 
 bool MainLib::eventFilter(QObject* watched, QEvent* event) {
-    // The text boxes do not close the window with Escape.
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        qobject_cast<QLineEdit*>(watched))
+    if (event->type() != QEvent::KeyPress || !qobject_cast<QLineEdit*>(watched))
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // Enter is taken here so that the key goes no further: passed on to the window it would clear
+    // the status message it has just caused.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (watched == searchVar_) guard(routineName("Search_var", "KeyPress"), [&] { searchVarEnter(); });
+        if (watched == text1_) guard(routineName("Text1", "KeyPress"), [&] { text1Enter(); });
         return true;
-    return QWidget::eventFilter(watched, event);
+    }
+    // The text boxes do not close the window with Escape.
+    return key == Qt::Key_Escape || QWidget::eventFilter(watched, event);
 }
 
 void MainLib::closeEvent(QCloseEvent* event) {

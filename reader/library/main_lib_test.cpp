@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -161,6 +162,37 @@ private slots:
         text1->setText(QString::fromUtf8("بَسم"));
         w->text1Enter();
         QCOMPARE(w->lastStatus(), QString::fromUtf8("چنين عبارتي در متن ذيل وجود ندارد"));
+    }
+
+    // Enter in the title search box and in the find box: the message it causes stays on the screen
+    // until the next key or click.
+    void enterLeavesItsMessageOnScreen() {
+        auto* line = app->findChild<QLabel*>("statusMessage");
+        QVERIFY(line);
+        auto onScreen = [&](const char* text) {
+            const QRect r = line->geometry();
+            const QColor inside = app->grab().toImage().pixelColor(r.left() + 3, r.top() + 3);
+            return line->isVisible() && line->text() == QString::fromUtf8(text) &&
+                   inside == QColor(0xff, 0xff, 0xe1);
+        };
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("کتاب اول")); }));
+        struct Case {
+            QLineEdit* box;
+            const char *typed, *message;
+        } cases[] = {
+            {w->searchVar(), "", "عبارت جستجو خالي مي باشد"},
+            {w->searchVar(), "nowhere", "موردي يافت نشد"},
+            {w->text1(), " ", "عبارت جستجو خالي مي باشد"},
+            {w->text1(), "nowhere", "چنين عبارتي در متن ذيل وجود ندارد"},
+        };
+        for (const Case& c : cases) {
+            c.box->setText(QString::fromUtf8(c.typed));
+            c.box->setFocus();
+            QTest::keyClick(c.box, Qt::Key_Return);
+            QVERIFY2(onScreen(c.message), c.message);
+            QTest::keyClick(c.box, Qt::Key_End); // the next key clears it
+            QVERIFY(!line->isVisible());
+        }
     }
 
     void hoverPictureFollowsThePointer() {
