@@ -8,6 +8,7 @@
 #include "reader/helpers/web_browser.h"
 #include "reader/startup/app_window.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -68,12 +69,21 @@ void HelpMain::paintEvent(QPaintEvent*) {
         p.drawPixmap(rect(), picture_);
 }
 
-void HelpForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+HelpForm::HelpForm(SharedState& state, QWidget* parent) : QWidget(parent), state_(state) {
+    // Watched for the whole application: the page view takes the keys that reach it.
+    qApp->installEventFilter(this);
+}
+
+HelpForm::~HelpForm() {
+    qApp->removeEventFilter(this);
+}
+
+bool HelpForm::eventFilter(QObject* watched, QEvent* event) {
+    if (escapeInside(this, watched, event)) {
         close();
-        return;
+        return true;
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpForm::closeEvent(QCloseEvent* event) {

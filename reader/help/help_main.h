@@ -13,14 +13,16 @@ namespace tavorin {
 class HotSpot;
 class WebBrowser;
 
-// What the two help windows share: Escape closes them, and closing erases the enlarged copy.
+// What the two help windows share: Escape closes them wherever the focus is inside (the page view
+// too, once the user has clicked into the page), and closing erases the enlarged copy.
 class HelpForm : public QWidget {
     Q_OBJECT
 public:
-    HelpForm(SharedState& state, QWidget* parent) : QWidget(parent), state_(state) {}
+    HelpForm(SharedState& state, QWidget* parent);
+    ~HelpForm() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     SharedState& state_;
 

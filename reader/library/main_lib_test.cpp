@@ -352,6 +352,25 @@ private slots:
         QVERIFY(!exitToMain);
         QVERIFY(state.help_n.empty());
     }
+
+    // Escape closes the help windows wherever the focus is inside, also once the user has clicked
+    // into the page.
+    void escapeAfterAClickIntoTheHelpPage() {
+        state.help_n.clear();
+        state.BackForwardHelp.clear();
+        bool closedFromThePage = false;
+        test::whenFront<HelpMain>(*app, [&](HelpMain* help) {
+            WebBrowser* web = help->webBrowser();
+            waitFor([&] { return web->bodyText().contains("help index") && web->focusProxy(); });
+            QWidget* page = web->focusProxy();
+            QTest::mouseClick(page, Qt::LeftButton, {}, page->rect().center());
+            waitFor([&] { return QApplication::focusWidget() == page; });
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            closedFromThePage = help->isHidden();
+        });
+        openHelpMain();
+        QVERIFY(closedFromThePage);
+    }
 };
 
 int main(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -73,6 +74,13 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
     status_->hide();
 
     qApp->installEventFilter(this);
+}
+
+bool escapeInside(const QWidget* form, QObject* watched, const QEvent* event) {
+    if (event->type() != QEvent::KeyPress || static_cast<const QKeyEvent*>(event)->key() != Qt::Key_Escape)
+        return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    return w && (w == form || form->isAncestorOf(w));
 }
 
 bool holdInputDuringLoop(QEvent* event, const std::function<void()>& onEscape) {
@@ -179,6 +187,25 @@ void AppWindow::activateFront() {
     }
 }
 
+void AppWindow::bringToFront(QObject* clicked) {
+    auto* w = qobject_cast<QWidget*>(clicked);
+    while (w && w->parentWidget() != this)
+        w = w->parentWidget();
+    const auto it = std::find(forms_.begin(), forms_.end(), w);
+    if (!w || it == forms_.end() || w == activeForm()) return;
+    // The forms are kept in the order they were last active: the one behind a closing form is next.
+    QPointer<QWidget> form = w;
+    forms_.erase(it);
+    forms_.emplace_back(form);
+    form->raise();
+    status_->raise();
+    // A click on something that takes no focus (a picture, a hot spot) still makes the form active.
+    QTimer::singleShot(0, form, [form] {
+        QWidget* focus = QApplication::focusWidget();
+        if (form && focus != form && !form->isAncestorOf(focus)) form->setFocus(Qt::MouseFocusReason);
+    });
+}
+
 void AppWindow::minimize() {
     showMinimized();
 }
@@ -269,6 +296,7 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (isInputEvent(t) && blockedByModal(watched)) return true;
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) bringToFront(watched);
     return QObject::eventFilter(watched, event);
 }
 

@@ -2,8 +2,10 @@
 // The application window: the one frameless top-level window (1024x768) that hosts every reader form.
 //
 // Forms are ordinary QWidgets (a QDialog works too). Opened here they become frameless child widgets of
-// the application window, centred in it, in front of the forms opened before them. When a form closes
-// it is deleted (Qt::WA_DeleteOnClose) and the form behind it becomes active again.
+// the application window, centred in it, in front of the forms opened before them. A click into a form
+// (or a control in it) brings it to the front and makes it the active form, unless a modal form is
+// open. When a form closes it is deleted (Qt::WA_DeleteOnClose) and the form that was active before
+// it becomes active again.
 //
 //   auto* w = new MainLib;                      // any QWidget subclass
 //   AppWindow::instance()->openModeless(w);     // returns at once
@@ -50,7 +52,7 @@ public:
     int openModal(QWidget* form);
     // Forms open now, oldest first.
     std::vector<QWidget*> forms() const;
-    // The form in front (nullptr when none is open).
+    // The active form, in front (nullptr when none is open).
     QWidget* activeForm() const;
     // Closes every form, newest first.
     void closeAllForms();
@@ -76,6 +78,7 @@ private:
     void place(QWidget* form);
     void forget(QWidget* form);
     void activateFront();
+    void bringToFront(QObject* clicked);
     bool blockedByModal(QObject* receiver) const;
 
     SharedState& state_;
@@ -87,6 +90,11 @@ private:
     bool waitingForInput_ = false;
     AppWindow* previous_ = nullptr; // the instance before this one (tests make more than one)
 };
+
+// For a form's filter over the whole application: an Escape key press that reaches the form or a
+// widget inside it (an HTML view inside takes the keys that reach it, so the form's own key handler
+// would not see them).
+bool escapeInside(const QWidget* form, QObject* watched, const QEvent* event);
 
 // For an event filter while a long loop runs on the one thread: Escape runs onEscape, every other key
 // and mouse input waits (true: the event is taken); anything else passes (false).

@@ -49,6 +49,32 @@ private slots:
         QTRY_VERIFY(app->forms().empty());
     }
 
+    // A click into a form behind brings it to the front and makes it the active form; when it closes,
+    // the form active before it comes back.
+    void aClickedFormComesToTheFront() {
+        auto* behind = new QWidget;
+        behind->resize(600, 400);
+        auto* box = new QLineEdit(behind);
+        box->setGeometry(10, 10, 100, 25);
+        auto* front = new QLineEdit;
+        front->resize(200, 100);
+        app->openModeless(behind);
+        app->openModeless(front);
+        const QPoint middle = app->rect().center();
+        QCOMPARE(app->childAt(middle), front);
+        QTest::mouseClick(behind, Qt::LeftButton, {}, QPoint(500, 30)); // on no control
+        QCOMPARE(app->activeForm(), behind);
+        QVERIFY(behind->isAncestorOf(app->childAt(middle)) || app->childAt(middle) == behind);
+        QTRY_COMPARE(QApplication::focusWidget(), behind);
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        behind->close();
+        QTRY_COMPARE(app->activeForm(), front);
+        QTRY_VERIFY(front->hasFocus());
+        front->close();
+        QTRY_VERIFY(app->forms().empty());
+    }
+
     void destroyingTheWindowWithFormsStillOpenIsSafe() {
         SharedState otherState;
         auto* other = new AppWindow(otherState, paths);

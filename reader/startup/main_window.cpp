@@ -87,6 +87,7 @@ bool MainMenu::load() {
 
 void MainMenu::initialise(bool withSplash) {
     if (withSplash) Splash::showAndWait(app_.paths());
+    if (quitting()) return; // the splash was closed by Alt+F4 or the window manager
     app_.setFixedSize(size());
     centreOnScreen(app_);
     app_.show();
@@ -120,12 +121,10 @@ void MainMenu::FSCommand(const QString& command, const QString& args) {
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w && (w == this || isAncestorOf(w)) && app_.activeForm() == this) {
-            close();
-            return true;
-        }
+    // Whatever forms are open beside it: the key is the menu's when the focus is in the menu.
+    if (escapeInside(this, watched, event)) {
+        close();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

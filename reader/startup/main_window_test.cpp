@@ -91,8 +91,16 @@ private slots:
     }
 
     void escapeClosesTheMenuAndSwitchesTheKeyboardBack() {
+        // A modeless form open in front of the menu: a click into the movie makes the menu the active
+        // form, and Escape there ends the reader.
+        openPlaceholder(*app, "setting", false);
+        QVERIFY(app->activeForm() != menu);
         QSignalSpy ended(menu, &MainMenu::ended);
-        QTest::keyClick(menu->player()->focusProxy(), Qt::Key_Escape);
+        QWidget* movie = menu->player()->focusProxy();
+        QTest::mouseClick(movie, Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(app->activeForm(), menu);
+        QTRY_VERIFY(QApplication::focusWidget() == menu || menu->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(ended.count(), 1);
         QVERIFY(!persianKeyboard());
     }

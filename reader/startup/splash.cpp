@@ -6,6 +6,7 @@
 #include "reader/platform/paths.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/splash_key.h"
+#include "reader/startup/trap.h"
 
 #include <QBitmap>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <climits>
 
 namespace tavorin {
@@ -82,9 +84,17 @@ Splash::Splash(const PathResolver& paths)
     }
 }
 
+void Splash::grabKeys() {
+    // Until the window is on the screen the system refuses the grab: try again for a while.
+    QWindow* w = windowHandle();
+    if (closed_ || (w && w->setKeyboardGrabEnabled(true)) || ++grabAttempts_ > 40) return;
+    QTimer::singleShot(50, this, &Splash::grabKeys);
+}
+
 void Splash::finish() {
     if (closed_) return;
     closed_ = true;
+    if (QWindow* w = windowHandle()) w->setKeyboardGrabEnabled(false);
     timer_.stop();
     sound_.stop();
     hide();
@@ -105,8 +115,12 @@ void Splash::paintEvent(QPaintEvent*) {
     QPainter(this).drawPixmap(0, 0, picture_);
 }
 
-void Splash::closeEvent(QCloseEvent*) {
+// The splash closes itself by hiding: a close request comes from outside (Alt+F4, the window manager)
+// and ends the reader.
+void Splash::closeEvent(QCloseEvent* event) {
+    event->ignore();
     finish();
+    quit_all();
 }
 
 void Splash::showAndWait(const PathResolver& paths) {
@@ -118,8 +132,9 @@ void Splash::showAndWait(const PathResolver& paths) {
     splash.show();
     splash.raise();
     splash.activateWindow();
+    splash.grabKeys();
     if (!splash.isClosed()) loop.exec();
-    if (app) app->show();
+    if (app && !quitting()) app->show();
 }
 
 } // namespace tavorin

@@ -1,7 +1,9 @@
 #pragma once
 // The splash: the picture splash.gif in a shaped top-level window of its own, centred on the screen,
 // with main.wav playing, for the time of timer.txt (3000 ms without it; 0 or no digits: no timer) or
-// until a click, Enter or Escape.
+// until a click, Enter or Escape. It holds the keyboard while it shows, so that Enter, Escape and
+// Alt+F4 (which runs quit_all) reach it whatever the window manager does with them; a close request
+// from outside (a window manager's close) runs quit_all too.
 
 #include "reader/startup/sounds.h"
 
@@ -41,6 +43,8 @@ public slots:
     void finish();
 
 private:
+    void grabKeys();
+    int grabAttempts_ = 0;
     QPixmap picture_;
     QTimer timer_;
     Sound sound_;

@@ -2,10 +2,12 @@
 
 #include "reader/platform/paths.h"
 #include "reader/startup/splash_key.h"
+#include "reader/startup/trap.h"
 #include "reader/startup/window_test_support.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace tavorin;
 
@@ -99,6 +101,21 @@ private slots:
         t.start();
         Splash::showAndWait(paths);
         QVERIFY(t.elapsed() >= 150);
+    }
+
+    // Last: quit_all leaves the event loops for good. The splash closes itself by hiding; a close
+    // request from outside (Alt+F4 under a window manager) ends the reader.
+    void aCloseRequestEndsTheReader() {
+        tavorin::test::ScratchDir dir;
+        writePicture(dir);
+        dir.write("timer.txt", "0");
+        PathResolver paths(dir.path());
+        QTimer::singleShot(50, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<Splash*>(w) && w->isVisible()) w->close();
+        });
+        Splash::showAndWait(paths);
+        QVERIFY(quitting());
     }
 };
 

@@ -1,0 +1,139 @@
+// The shell under a real window manager (openbox on a display of the test's own), driven through the
+// X server as a user drives it: clicks and key presses with xdotool, and what is on the screen read
+// back from it.
+
+#include "reader/helpers/qt_text.h"
+#include "reader/startup/app_window.h"
+#include "reader/startup/main_window.h"
+#include "reader/startup/menu_openers.h"
+#include "reader/startup/menu_player.h"
+#include "reader/startup/splash.h"
+#include "reader/startup/test_movie.h"
+#include "reader/startup/trap.h"
+#include "reader/startup/window_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+
+using namespace tavorin;
+
+namespace {
+
+// A form of one colour with a text box in its top left corner.
+QWidget* colouredForm(const QColor& colour, QSize size) {
+    auto* form = new QWidget;
+    form->setAutoFillBackground(true);
+    QPalette p = form->palette();
+    p.setColor(QPalette::Window, colour);
+    form->setPalette(p);
+    form->resize(size);
+    auto* box = new QLineEdit(form);
+    box->setGeometry(10, 10, 200, 30);
+    return form;
+}
+
+// The colour the screen shows at a point of a widget.
+QColor onScreen(QWidget* widget, QPoint point) {
+    const QPoint g = widget->mapToGlobal(point);
+    return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+} // namespace
+
+class WindowManagerTest : public QObject, test::AppFixture {
+    Q_OBJECT
+
+    void showApp() {
+        app = new AppWindow(state, paths);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app));
+        app->activateWindow();
+        QTRY_VERIFY(app->isActiveWindow());
+    }
+
+private slots:
+    void aClickedFormComesToTheFrontAndTakesTheKeys() {
+        showApp();
+        QWidget* behind = colouredForm(Qt::red, {700, 500});
+        QWidget* front = colouredForm(Qt::blue, {300, 200});
+        app->openModeless(behind);
+        app->openModeless(front);
+        const QPoint middle = behind->rect().center();
+        QTRY_COMPARE(onScreen(behind, middle), QColor(Qt::blue));
+
+        QVERIFY(test::clickAt(behind, {400, 20})); // a place of its own, on no control
+        QTRY_COMPARE(app->activeForm(), behind);
+        QTRY_COMPARE(onScreen(behind, middle), QColor(Qt::red));
+        QTRY_VERIFY(behind->isAncestorOf(QApplication::focusWidget()) ||
+                    QApplication::focusWidget() == behind);
+
+        auto* box = behind->findChild<QLineEdit*>();
+        QVERIFY(test::clickAt(box, {5, 5}));
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QVERIFY(test::xdotool({"type", "--delay", "20", "abc"}));
+        QTRY_COMPARE(box->text(), QString("abc"));
+
+        // Closing it, the form that was active before comes back.
+        behind->close();
+        QTRY_COMPARE(app->activeForm(), front);
+        QTRY_COMPARE(onScreen(app, app->rect().center()), QColor(Qt::blue));
+        front->close();
+        QTRY_VERIFY(app->forms().empty());
+        delete app;
+    }
+
+    void escapeInTheMenuWithAFormOpenEndsTheReader() {
+        QVERIFY(test::linkRuffle(dir.path()));
+        dir.write("main.swf", test::menuMovie("fscommand", "menu2"));
+        // As the reader starts: the menu's initialisation shows the application window.
+        app = new AppWindow(state, paths);
+        auto* menu = new MainMenu(*app);
+        QVERIFY(menu->load());
+        app->openModeless(menu);
+        menu->initialise(false);
+        QVERIFY(QTest::qWaitForWindowExposed(app));
+        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
+        QVERIFY(ready.count() || ready.wait(30000));
+        openPlaceholder(*app, "setting", false); // modeless, in front of the menu
+        QWidget* form = app->activeForm();
+        QVERIFY(form != menu);
+
+        QSignalSpy ended(menu, &MainMenu::ended);
+        QVERIFY(test::clickAt(menu, {40, 40})); // the movie, beside the form
+        QTRY_COMPARE(app->activeForm(), menu);
+        QVERIFY(test::xdotool({"key", "Escape"}));
+        QTRY_COMPARE(ended.count(), 1);
+        delete app;
+    }
+
+    // Last: quit_all leaves the event loops for good.
+    void altF4OnTheSplashEndsTheReader() {
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        picture.save(toQPath(dir.path() / "splash.gif"), "PNG");
+        dir.write("timer.txt", "0"); // the splash waits for the user
+        showApp();
+        QPointer<QLineEdit> form = new QLineEdit;
+        app->openModeless(form);
+        QTimer::singleShot(0, [] {
+            // openbox takes Alt+F4 for itself and cannot close a splash window: the splash holds the
+            // keyboard while it shows.
+            QTRY_VERIFY(QGuiApplication::keyboardModifiers() == Qt::NoModifier &&
+                        std::ranges::any_of(QApplication::topLevelWidgets(), [](QWidget* w) {
+                            return qobject_cast<Splash*>(w) && w->isVisible();
+                        }));
+            QTimer::singleShot(300, [] { QVERIFY(test::xdotool({"key", "alt+F4"})); });
+        });
+        Splash::showAndWait(paths);
+        QVERIFY(quitting());
+        QTRY_VERIFY(form.isNull());
+        QVERIFY(!app->isVisible());
+    }
+};
+
+TAVORIN_WINDOW_MANAGER_TEST_MAIN(WindowManagerTest)
+#include "window_manager_test.moc"
