@@ -94,3 +94,51 @@ TEST(Isiri9147, EveryUsCharacterOnceAndTheLettersComplete) {
     }
     EXPECT_TRUE(produced.count(U'ژ'));
 }
+
+TEST(LayoutSwitchChord, AltShiftOrCtrlShiftPressedAndReleasedAlone) {
+    using K = LayoutSwitchChord::Key;
+    struct Step {
+        bool press;
+        K key;
+    };
+    auto P = [](K k) { return Step{true, k}; };
+    auto R = [](K k) { return Step{false, k}; };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        int switches;
+    } cases[] = {
+        {"alt then shift", {P(K::Alt), P(K::Shift), R(K::Shift), R(K::Alt)}, 1},
+        {"shift then alt, alt let go first", {P(K::Shift), P(K::Alt), R(K::Alt), R(K::Shift)}, 1},
+        {"ctrl and shift", {P(K::Control), P(K::Shift), R(K::Control), R(K::Shift)}, 1},
+        {"twice",
+         {P(K::Alt), P(K::Shift), R(K::Shift), R(K::Alt), P(K::Shift), P(K::Alt), R(K::Alt), R(K::Shift)},
+         2},
+        {"shift alone", {P(K::Shift), R(K::Shift)}, 0},
+        {"a shortcut: ctrl+shift+t",
+         {P(K::Control), P(K::Shift), P(K::Other), R(K::Other), R(K::Shift), R(K::Control)},
+         0},
+        {"three modifiers",
+         {P(K::Control), P(K::Alt), P(K::Shift), R(K::Shift), R(K::Alt), R(K::Control)},
+         0},
+        {"a capital letter, then alt",
+         {P(K::Shift), P(K::Other), R(K::Other), P(K::Alt), R(K::Alt), R(K::Shift)},
+         0},
+        {"after typing", {P(K::Other), R(K::Other), P(K::Alt), P(K::Shift), R(K::Shift), R(K::Alt)}, 1},
+        // The window sees a key again when it passes from a control to its window.
+        {"seen twice",
+         {P(K::Alt), P(K::Alt), P(K::Shift), P(K::Shift), R(K::Shift), R(K::Shift), R(K::Alt)},
+         1},
+    };
+    for (const Case& c : cases) {
+        LayoutSwitchChord chord;
+        int switches = 0;
+        for (const Step& s : c.steps) {
+            if (s.press)
+                chord.press(s.key);
+            else
+                switches += chord.release(s.key);
+        }
+        EXPECT_EQ(switches, c.switches) << c.name;
+    }
+}

@@ -1,7 +1,9 @@
 #include "reader/startup/keymode.h"
 
+#include "reader/startup/app_window.h"
 #include "reader/startup/window_test_support.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,6 +27,58 @@ private slots:
         // Shortcuts keep their keys.
         QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(edit.selectedText(), edit.text());
+    }
+
+    // Alt+Shift (or Ctrl+Shift) pressed and released alone switches to the system's layout and back;
+    // the status line says which is on, and the layout holds in the reader's other windows.
+    void theChordSwitchesToTheSystemsLayoutAndBack() {
+        tavorin::test::AppFixture f;
+        AppWindow app(f.state, f.paths);
+        QVERIFY(keymode("FA"));
+        QLineEdit edit;
+        auto chord = [&](Qt::Key first, Qt::KeyboardModifier held) {
+            QTest::keyPress(&edit, first);
+            QTest::keyPress(&edit, Qt::Key_Shift, held);
+            QTest::keyRelease(&edit, Qt::Key_Shift, held | Qt::ShiftModifier);
+            QTest::keyRelease(&edit, first);
+        };
+        chord(Qt::Key_Alt, Qt::AltModifier);
+        QVERIFY(!persianKeyboard());
+        QCOMPARE(app.statusText(), QString::fromUtf8("صفحه کليد: سيستم"));
+        QTest::keyClicks(&edit, "LaTeX 2024");
+        QCOMPARE(edit.text(), QString("LaTeX 2024"));
+        QLineEdit other; // a window opened later
+        QTest::keyClicks(&other, "qw");
+        QCOMPARE(other.text(), QString("qw"));
+
+        chord(Qt::Key_Control, Qt::ControlModifier);
+        QVERIFY(persianKeyboard());
+        QCOMPARE(app.statusText(), QString::fromUtf8("صفحه کليد: فارسي"));
+        QTest::keyClicks(&other, "q");
+        QCOMPARE(other.text(), QString::fromUtf8("qwض"));
+        // A shortcut with Ctrl+Shift switches nothing.
+        QTest::keyPress(&edit, Qt::Key_Control);
+        QTest::keyPress(&edit, Qt::Key_Shift, Qt::ControlModifier);
+        QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyRelease(&edit, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyRelease(&edit, Qt::Key_Control, Qt::ControlModifier);
+        QVERIFY(persianKeyboard());
+    }
+
+    // The system's dialogs keep the system's layout; letters the desktop types in Persian or Arabic
+    // itself are left alone.
+    void systemDialogsAndPersianDesktopsKeepTheirKeys() {
+        QVERIFY(keymode("FA"));
+        QFileDialog dialog(nullptr, "open", QString(), QString());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* name = dialog.findChild<QLineEdit*>();
+        QVERIFY(name);
+        QTest::keyClicks(name, "abc");
+        QCOMPARE(name->text(), QString("abc"));
+        QLineEdit edit;
+        QKeyEvent arabicTah(QEvent::KeyPress, Qt::Key_Apostrophe, Qt::NoModifier, QString::fromUtf8("ط"));
+        QCoreApplication::sendEvent(&edit, &arabicTah);
+        QCOMPARE(edit.text(), QString::fromUtf8("ط"));
     }
 
     void otherTextsChangeNothingAndNonTextsAreRefused() {

@@ -1,9 +1,10 @@
 // The shell under a real window manager (openbox on a display of the test's own), driven through the
-// X server as a user drives it: clicks and key presses with xdotool, and what is on the screen read
-// back from it.
+// X server as a user drives it: clicks and key presses with xdotool, the keyboard layout of the
+// desktop with setxkbmap, and what is on the screen read back from it.
 
 #include "reader/helpers/qt_text.h"
 #include "reader/startup/app_window.h"
+#include "reader/startup/keymode.h"
 #include "reader/startup/main_window.h"
 #include "reader/startup/menu_openers.h"
 #include "reader/startup/menu_player.h"
@@ -40,6 +41,10 @@ QWidget* colouredForm(const QColor& colour, QSize size) {
 QColor onScreen(QWidget* widget, QPoint point) {
     const QPoint g = widget->mapToGlobal(point);
     return QGuiApplication::primaryScreen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage().pixelColor(0, 0);
+}
+
+bool desktopLayout(const char* layout) {
+    return test::windowManager()->run({"setxkbmap", layout});
 }
 
 } // namespace
@@ -83,6 +88,51 @@ private slots:
         QTRY_COMPARE(onScreen(app, app->rect().center()), QColor(Qt::blue));
         front->close();
         QTRY_VERIFY(app->forms().empty());
+        delete app;
+    }
+
+    // The keys a user types on the desktop's own layout: the reader's Persian layout keys on their
+    // positions, Alt+Shift switches to the system's layout and back, a Persian or Arabic desktop
+    // layout is left alone.
+    void typingOnTheDesktopsLayouts() {
+        showApp();
+        QWidget* form = colouredForm(Qt::white, {400, 200});
+        app->openModeless(form);
+        auto* box = form->findChild<QLineEdit*>();
+        QVERIFY(test::clickAt(box, {5, 5}));
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QVERIFY(keymode("FA"));
+
+        struct Case {
+            const char* desktop;
+            const char* typed;
+            const char* shown;
+        } cases[] = {
+            {"us", "qwer", "ضصثق"}, {"fr", "azer", "ضصثق"}, // AZERTY: the same keys
+            {"de", "qwez", "ضصثغ"},                         // German: z where US has y
+            {"ir", "ضصث", "ضصث"},                           // the desktop types Persian itself
+            {"ara", "كط", "كط"}, // and Arabic: its kaf and tah stay, though ISIRI has keheh and gaf there
+        };
+        for (const Case& c : cases) {
+            QVERIFY(desktopLayout(c.desktop));
+            box->clear();
+            QVERIFY(test::xdotool({"type", "--delay", "30", c.typed}));
+            QTRY_COMPARE(box->text(), QString::fromUtf8(c.shown));
+        }
+
+        QVERIFY(desktopLayout("us"));
+        QLabel* line = app->findChild<QLabel*>("statusMessage");
+        QVERIFY(test::xdotool({"keydown", "alt", "keydown", "shift", "keyup", "shift", "keyup", "alt"}));
+        QTRY_VERIFY(!persianKeyboard());
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->text(), QString::fromUtf8("صفحه کليد: سيستم"));
+        box->clear();
+        QVERIFY(test::xdotool({"type", "--delay", "30", "LaTeX 2024"}));
+        QTRY_COMPARE(box->text(), QString("LaTeX 2024"));
+        QVERIFY(test::xdotool({"keydown", "ctrl", "keydown", "shift", "keyup", "shift", "keyup", "ctrl"}));
+        QTRY_VERIFY(persianKeyboard());
+        QTRY_COMPARE(app->statusText(), QString::fromUtf8("صفحه کليد: فارسي"));
+        form->close();
         delete app;
     }
 
