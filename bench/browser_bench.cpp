@@ -12,6 +12,7 @@
 //       opens the browser with that book selector, opens the first chapter of the active book and
 //       stays SECONDS seconds (for screenshots).
 
+#include "bench/window_bench_support.h"
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
@@ -37,20 +38,10 @@
 #include <vector>
 
 using namespace tavorin;
+using tavorin::bench::median;
+using tavorin::bench::wait;
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void wait(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Wall-clock milliseconds, the clock the page's own timestamps use (performance.timeOrigin + now()).
 double epochMs() {
@@ -126,7 +117,7 @@ template <class F> double timed(F f) {
     return t.nsecsElapsed() / 1e6;
 }
 
-int bench(MainLib& w) {
+int runBench(MainLib& w) {
     constexpr int runs = 5;
     const TreeModel& tree = w.library().tree();
 
@@ -298,7 +289,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     w->init();
     if (!show) {
-        const int rc = bench(*w);
+        const int rc = runBench(*w);
         std::fflush(stdout);
         window.closeAllForms();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -42,6 +42,7 @@ void ProgressWindow::open() {
 void ProgressWindow::update(int percent, const QString& text) {
     bar_->setValue(percent);
     text_->setText(text);
+    emit updated(percent, text);
 }
 
 void ProgressWindow::complete(const QString& text) {

@@ -24,6 +24,10 @@ public:
     QString text() const;
     int percent() const;
 
+signals:
+    // Each update as shown (a search updates at most once a frame).
+    void updated(int percent, const QString& text);
+
 private:
     QLabel* title_ = nullptr;
     QProgressBar* bar_ = nullptr;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QWebEngineView>
@@ -39,7 +40,9 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kTagRole = Qt::UserRole + 1;
-constexpr int kEventsEveryMs = 20; // how often the scan lets key presses and painting through
+// How often the scan lets key presses and painting through: once a frame. Results found meanwhile
+// go into the tree as one batch, and the progress window shows the latest figures.
+constexpr int kFrameMs = 16;
 
 // The chapters a scan could not read: how many, and the first.
 struct UnreadInScan {
@@ -97,6 +100,10 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     startseach21_ = StartSeach_->hover();
     if (startseach21_) startseach21_->move(StartSeach_->pos());
     StartSeach_->setToolTip(QString());
+    resultIcon_ = host_.image("pen");
+    const QIcon selected = host_.image("pencil");
+    for (const QSize& size : selected.availableSizes())
+        resultIcon_.addPixmap(selected.pixmap(size), QIcon::Selected);
     connect(StartSeach_, &HotSpot::clicked, this, [this] {
         if (!searching_) guard(routineName("StartSeach", "Click"), [&] { startSeachClick(); });
     });
@@ -105,6 +112,8 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     TreeView_->setObjectName("TreeView");
     TreeView_->setHeaderHidden(true);
     TreeView_->setRootIsDecorated(false);
+    // Results run to hundreds of thousands of rows: one row height for all, no per-row measuring.
+    TreeView_->setUniformRowHeights(true);
     TreeView_->setLayoutDirection(Qt::RightToLeft);
     TreeView_->setStyleSheet("QTreeView { background: white; }");
     place(TreeView_, "Page2.TreeView");
@@ -118,7 +127,9 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
         [this] { return reselecting_; });
 }
 
-SearchPage::~SearchPage() = default;
+SearchPage::~SearchPage() {
+    qDeleteAll(retired_);
+}
 
 int SearchPage::optionValue() const {
     const int id = modes_->checkedId();
@@ -147,16 +158,42 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void SearchPage::addResult(const fulltext::Hit& hit) {
-    auto* node = new QTreeWidgetItem(TreeView_);
-    node->setData(0, kKeyRole, QString::fromStdString(resultKey(hit.recno)));
-    node->setData(0, kTagRole, QString::number(hit.recno));
-    node->setText(0, toQ(hit.title));
-    QIcon icon = host_.image("pen");
-    const QIcon selected = host_.image("pencil");
-    for (const QSize& size : selected.availableSizes())
-        icon.addPixmap(selected.pixmap(size), QIcon::Selected);
-    node->setIcon(0, icon);
+// A result node holds its record number and title only; what the tree asks of it (text, key, tag,
+// pictures) is made when asked, for the rows on screen. A search of a hundred thousand results then
+// costs the tree one small object a result.
+class ResultNode final : public QTreeWidgetItem {
+public:
+    ResultNode(uint32_t recno, std::string title, QIcon icon)
+        : QTreeWidgetItem(UserType), recno_(recno), title_(std::move(title)), icon_(std::move(icon)) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == 0) switch (role) {
+            case Qt::DisplayRole:
+                return toQ(title_);
+            case Qt::DecorationRole:
+                return icon_;
+            case kKeyRole:
+                return QString::fromStdString(resultKey(recno_));
+            case kTagRole:
+                return QString::number(recno_);
+            default:
+                break;
+            }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    uint32_t recno_;
+    std::string title_;
+    QIcon icon_;
+};
+
+void SearchPage::clearResults() {
+    // The tree lets go of the old nodes at once; freeing them waits until the new results are shown.
+    const bool scheduled = !retired_.isEmpty();
+    retired_ += TreeView_->invisibleRootItem()->takeChildren();
+    if (!scheduled && !retired_.isEmpty())
+        QTimer::singleShot(100, this, [this] { qDeleteAll(std::exchange(retired_, {})); });
 }
 
 void SearchPage::searchVarEnter() {
@@ -170,7 +207,7 @@ void SearchPage::startSeachClick() {
 void SearchPage::searchmain() {
     if (searching_) return;
     SharedState& st = host_.state();
-    TreeView_->clear();
+    clearResults();
     fulltext::Query q = fulltext::makeQuery(fromQ(Search_var_->text()), optionValue());
     if (q.term.empty()) {
         host_.showStatus(ui("عبارت جستجو خالي مي باشد"));
@@ -200,12 +237,21 @@ void SearchPage::searchmain() {
         } endOfScan{this};
         QCoreApplication::processEvents();
 
-        QElapsedTimer sinceEvents;
-        sinceEvents.start();
+        // Results wait here until the next frame; the tree takes each batch in one insertion.
+        QList<QTreeWidgetItem*> batch;
+        int percent = 0;
+        std::string text;
+        auto flush = [&] {
+            if (!batch.isEmpty()) TreeView_->addTopLevelItems(std::exchange(batch, {}));
+            if (progress && !text.empty()) progress->update(percent, toQ(text));
+        };
+        QElapsedTimer sinceFrame;
+        sinceFrame.start();
         fulltext::ScanHooks hooks;
         hooks.found = [&](const fulltext::Hit& hit) {
-            if (progress) progress->update(hit.percent, toQ(hit.text));
-            addResult(hit);
+            batch.append(new ResultNode(hit.recno, hit.title, resultIcon_));
+            percent = hit.percent;
+            text.assign(hit.text);
         };
         hooks.skipped = [&](uint32_t recno, const std::string& why) {
             if (skipped.empty()) skipped = UnreadInScan{recno};
@@ -213,20 +259,23 @@ void SearchPage::searchmain() {
             report(ReaderError(errc::TableCorrupt, why), "SEARCHMAIN");
         };
         hooks.cancelled = [&] {
-            if (sinceEvents.elapsed() >= kEventsEveryMs) {
+            if (sinceFrame.elapsed() >= kFrameMs) {
+                flush();
                 QCoreApplication::processEvents();
-                sinceEvents.restart();
+                sinceFrame.restart();
             }
             return st.addam;
         };
-        hooks.pollInterval = std::chrono::milliseconds(kEventsEveryMs);
+        hooks.pollInterval = std::chrono::milliseconds(kFrameMs);
         fulltext::ScanOptions options;
-        options.threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+        options.threads = 0; // all cores
         try {
             summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options);
         } catch (...) {
             failure = std::current_exception();
         }
+        // The last figures shown are the exact ones.
+        flush();
     }
     // The trap answers a failure once input reaches the reader again (it may ask the user).
     const bool ran = !failure || guard("SEARCHMAIN", [&] { std::rethrow_exception(failure); });

@@ -10,6 +10,7 @@
 #include "reader/startup/state.h"
 
 #include <QIcon>
+#include <QList>
 #include <QWidget>
 
 class QButtonGroup;
@@ -79,7 +80,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void addResult(const fulltext::Hit& hit);
+    void clearResults();
 
     SearchHost& host_;
     QLineEdit* Search_var_ = nullptr;
@@ -89,6 +90,8 @@ private:
     QLabel* startseach21_ = nullptr;
     QTreeWidget* TreeView_ = nullptr;
     QButtonGroup* modes_ = nullptr;
+    QIcon resultIcon_; // "pen", and "pencil" while selected
+    QList<QTreeWidgetItem*> retired_; // the previous search's nodes, freed after the new ones are shown
     fulltext::Query query_; // term, WORD_HTML, positioning string and highlight phrase of the last search
     bool searching_ = false;
     bool reselecting_ = false; // the page selects a result itself and opens it once

@@ -282,6 +282,40 @@ private slots:
         QVERIFY(shows("كوتاه"));
     }
 
+    // Many results: all listed in scan order, while the progress window shows the latest figures at
+    // most once a frame, the last of them the exact count.
+    void manyResultsArriveInBatches() {
+        struct Updates : QObject {
+            QList<std::pair<int, QString>> seen;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::ChildAdded)
+                    if (auto* p = qobject_cast<ProgressWindow*>(static_cast<QChildEvent*>(e)->child()))
+                        connect(p, &ProgressWindow::updated, this,
+                                [this](int percent, const QString& text) { seen.append({percent, text}); });
+                return false;
+            }
+        } updates;
+        app->installEventFilter(&updates);
+        page->searchVar()->setText(ui("هست"));
+        QElapsedTimer took;
+        took.start();
+        QTest::keyClick(page->searchVar(), Qt::Key_Return);
+        const qint64 ms = took.elapsed();
+        app->removeEventFilter(&updates);
+
+        QTreeWidget* tree = page->treeView();
+        QCOMPARE(tree->topLevelItemCount(), 20000);
+        QCOMPARE(page->contor()->text(), QString("20000"));
+        QVERIFY(tree->uniformRowHeights());
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            QCOMPARE(tree->topLevelItem(i)->data(0, Qt::UserRole + 1).toString(), QString::number(i + 4));
+        QCOMPARE(tree->topLevelItem(0)->text(0), ui("پر 0"));
+        QVERIFY(!updates.seen.isEmpty());
+        QVERIFY2(updates.seen.size() <= ms / 16 + 2, qPrintable(QString::number(updates.seen.size())));
+        QCOMPARE(updates.seen.last().second, toQ(fulltext::progressText(20000)));
+        QCOMPARE(updates.seen.last().first, 100);
+    }
+
     void escapeDuringTheScanStopsIt() {
         BoxAnswerer boxes;
         page->searchVar()->setText(ui("هست"));
