@@ -86,6 +86,8 @@ public:
         tavorin::run_esc(w_.state(), [this](const std::string& m) { w_.status(toQ(m)); });
     }
     void closeWindow() override { w_.close(); }
+    void hold() override { w_.hold(); }
+    void release() override { w_.release(); }
     QIcon image(const QString& key) override { return treeIcon(key); }
 
 private:
@@ -122,8 +124,7 @@ MainLib::~MainLib() {
 HotSpot* MainLib::addHotSpot(const char* name, void (MainLib::*handler)()) {
     auto* h = new HotSpot(layoutItem(L, name), paths_, this);
     if (handler)
-        connect(h, &HotSpot::clicked, this,
-                [this, handler, name] { guard(routineName(name, "Click"), [&] { (this->*handler)(); }); });
+        connect(h, &HotSpot::clicked, this, [this, handler, name] { handle(name, "Click", [&] { (this->*handler)(); }); });
     hotSpots_.push_back(h);
     return h;
 }
@@ -156,7 +157,7 @@ void MainLib::buildControls() {
         combo1_->addItem(toQ(e));
     combo1_->setCurrentIndex(0);
     connect(combo1_, &QComboBox::activated, this,
-            [this](int i) { guard(routineName("Combo1", "InteractiveChange"), [&] { combo1Change(i); }); });
+            [this](int i) { handle("Combo1", "InteractiveChange", [&] { combo1Change(i); }); });
 
     searchVar_ = new QLineEdit(page1_);
     searchVar_->setObjectName("Search_var");
@@ -170,7 +171,7 @@ void MainLib::buildControls() {
     start->setGeometry(inFrame("Page1.StartSeach"));
     if (start->hover()) start->hover()->setGeometry(start->geometry());
     connect(start, &HotSpot::clicked, this,
-            [this] { guard(routineName("StartSeach", "Click"), [&] { startSeachClick(); }); });
+            [this] { handle("StartSeach", "Click", [&] { startSeachClick(); }); });
     hotSpots_.push_back(start);
 
     bar_ = new QProgressBar(page1_);
@@ -195,7 +196,7 @@ void MainLib::buildControls() {
         tree_,
         [this](QTreeWidgetItem* item) {
             const int n = item->data(0, Qt::UserRole).toInt();
-            guard(routineName("TreeView", "NodeClick"), [&] { nodeClick(n); });
+            handle("TreeView", "NodeClick", [&] { nodeClick(n); });
         },
         [this] { return syncing_; });
 
@@ -222,14 +223,17 @@ void MainLib::buildControls() {
     connect(hotSpot("ZoomNormal"), &HotSpot::clicked, this, [this] { zoom(Zoom::Normal); });
     connect(hotSpot("Zoomin"), &HotSpot::clicked, this, [this] { zoom(Zoom::In); });
     addHotSpot("SearchMatn", &MainLib::searchMatnClick);
+    printer_ = new PagePrinter(web_, this);
+    connect(printer_, &PagePrinter::started, this, &MainLib::hold);
+    connect(printer_, &PagePrinter::prepared, this, &MainLib::release);
     for (const char* tool : {"save", "notepad", "Printer"}) {
         addHotSpot(tool, nullptr);
         connect(hotSpot(tool), &HotSpot::clicked, this, [this, tool] {
-            guard(routineName(tool, "Click"), [&] {
+            handle(tool, "Click", [&] {
                 const std::string t = tool;
                 if (t == "save") savePage(web_, state_, [this](const QString& m) { status(m); });
                 if (t == "notepad") openNotepad();
-                if (t == "Printer") printPage(web_, this);
+                if (t == "Printer") printer_->preview();
             });
         });
     }
@@ -313,7 +317,17 @@ LoopHooks MainLib::loopHooks(QProgressBar* bar) {
 }
 
 void MainLib::init() {
+    Hold hold(*this);
     menu1Click();
+}
+
+void MainLib::hold() {
+    ++holds_;
+}
+
+void MainLib::release() {
+    if (--holds_ > 0 || !closePending_) return;
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void MainLib::syncTree() {
@@ -455,8 +469,8 @@ bool MainLib::eventFilter(QObject* watched, QEvent* event) {
     // Enter is taken here so that the key goes no further: passed on to the window it would clear
     // the status message it has just caused.
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (watched == searchVar_) guard(routineName("Search_var", "KeyPress"), [&] { searchVarEnter(); });
-        if (watched == text1_) guard(routineName("Text1", "KeyPress"), [&] { text1Enter(); });
+        if (watched == searchVar_) handle("Search_var", "KeyPress", [&] { searchVarEnter(); });
+        if (watched == text1_) handle("Text1", "KeyPress", [&] { text1Enter(); });
         return true;
     }
     // The text boxes do not close the window with Escape.
@@ -464,6 +478,15 @@ bool MainLib::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainLib::closeEvent(QCloseEvent* event) {
+    if (holds_ > 0) {
+        // A routine of the window is still under way: a running loop is asked to stop, pages being made
+        // for the printer are dropped when ready, and the window closes once the routine has ended.
+        closePending_ = true;
+        if (loopRunning() || searchPage_->searching()) state_.addam = true;
+        printer_->abandon();
+        event->ignore();
+        return;
+    }
     if (!closing_) {
         closing_ = true;
         guard(routineName("main_lib", "Unload"), [&] {

@@ -7,6 +7,7 @@
 #include "reader/library/main_lib_core.h"
 #include "reader/library/reading_view.h"
 #include "reader/platform/paths.h"
+#include "reader/startup/guard.h"
 #include "reader/startup/state.h"
 
 #include <QString>
@@ -28,6 +29,7 @@ class QTreeWidgetItem;
 namespace tavorin {
 
 class HotSpot;
+class PagePrinter;
 class SearchHost;
 class SearchPage;
 class WebBrowser;
@@ -73,6 +75,15 @@ public:
     void clearStatus();
     QString lastStatus() const { return lastStatus_; }
 
+    // A routine of the window that may wait in a nested event loop (a long loop letting events through,
+    // a message box, the HTML engine's answer, pages being made for the printer) holds the window: a
+    // close request meanwhile (Escape, the close button, Alt+F4, the system's) waits until the last
+    // such routine has ended, and the window then closes.
+    void hold();
+    void release();
+    int holds() const { return holds_; }
+    PagePrinter* pagePrinter() const { return printer_; }
+
     // Hooks of a long loop: Escape runs run_esc while it runs; other input waits.
     LoopHooks loopHooks(QProgressBar* bar = nullptr);
     bool loopRunning() const { return loopDepth_ > 0; }
@@ -98,6 +109,16 @@ protected:
 
 private:
     friend class LoopInput;
+    struct Hold {
+        explicit Hold(MainLib& w) : w(w) { w.hold(); }
+        ~Hold() { w.release(); }
+        MainLib& w;
+    };
+    // An event handler of the window: guarded, and holding the window while it runs.
+    template <class F> void handle(const char* control, const char* event, F&& f) {
+        Hold hold(*this);
+        guard(routineName(control, event), std::forward<F>(f));
+    }
     void buildControls();
     HotSpot* addHotSpot(const char* name, void (MainLib::*handler)());
     void syncTree();
@@ -135,7 +156,10 @@ private:
     bool findStarted_ = false;
     QString lastStatus_;
     int loopDepth_ = 0;
+    int holds_ = 0;
+    bool closePending_ = false;
     bool closing_ = false;
+    PagePrinter* printer_ = nullptr;
 };
 
 // Opens a new browser window modelessly in the application window (the menu's opener).

@@ -8,6 +8,7 @@
 #include "reader/helpers/web_browser.h"
 #include "reader/helpers/dbf.h"
 #include "reader/library/main_lib.h"
+#include "reader/library/page_tools.h"
 #include "reader/library/test_support.h"
 #include "reader/platform/files.h"
 #include "reader/startup/app_window.h"
@@ -18,6 +19,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +54,40 @@ void writeLibrary(const fs::path& base) {
                          {{"B1", fa("فصل يک"), fa("alpha beta alpha\rgamma alpha کتاب"), ""},
                           {"B2", fa("بابُ التَّوحيدِ"), fa("نَصٌّ إِيّاكَ بِسمِ اللَّهِ (1)"), ""}}, // vowelled
                          widths);
+}
+
+// A chapter page of many lines that starts with a Persian sentence.
+QString longChapterPage() {
+    QString text = QString::fromUtf8("به نام خداوند جان و خرد");
+    for (int i = 0; i < 300; ++i)
+        text += QString::fromUtf8(" كزين برتر انديشه برنگذرد سطر ") + QString::number(i) + "<br>";
+    return QString::fromUtf8("<font color=Green><B><center>آغاز</center></b></font><BR><p align=justify>") + text +
+           "</p>";
+}
+
+// Left and right edges of the ink of a PDF page, in millimetres from the paper's left edge.
+std::pair<double, double> inkEdgesMm(QPdfDocument& doc, int page) {
+    const QSizeF points = doc.pagePointSize(page);
+    const QImage rendered = doc.render(page, (points * 2).toSize()); // transparent where nothing is drawn
+    QImage img(rendered.size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter(&img).drawImage(0, 0, rendered);
+    int left = img.width(), right = -1;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(row[x]) < 200) left = std::min(left, x), right = std::max(right, x);
+    }
+    const double mmPerPixel = 25.4 / 72 / 2;
+    return {left * mmPerPixel, (right + 1) * mmPerPixel};
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    p.waitForFinished(20000);
+    // pdftotext marks right-to-left and left-to-right runs with embedding marks: the words are what counts.
+    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression("[\u202A-\u202E\u200E\u200F]"));
 }
 
 template <class F> bool waitFor(F f, int ms = 10000) {
@@ -318,6 +359,64 @@ private slots:
         QCOMPARE(w->lastStatus(), QString::fromUtf8("صرفنظر شد"));
         QVERIFY(w); // the key ran the cancel routine instead of closing the window
         QVERIFY(w->combo1()->count() == 3);
+    }
+
+    // Printed through the engine's PDF output: the text is kept in reading order, and every page keeps
+    // its margins on both sides (no right-to-left line cut at the edge).
+    void printedPagesKeepTextAndMargins() {
+        w->putBody(fromQ(longChapterPage()));
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("سطر 299")); }));
+        const QString pdf = QString::fromStdString((temp / "page.pdf").string());
+        QSignalSpy done(w->pagePrinter(), &PagePrinter::done);
+        QVERIFY(w->pagePrinter()->printToFile(pdf));
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.first().first().toBool(), true);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QString::fromUtf8("به نام خداوند جان و خرد")), qPrintable(text.left(200)));
+        QVERIFY2(text.contains(QString::fromUtf8("سطر 299")), qPrintable(text.right(300)));
+        QPdfDocument doc;
+        QCOMPARE(doc.load(pdf), QPdfDocument::Error::None);
+        QVERIFY(doc.pageCount() > 1);
+        for (int i = 0; i < doc.pageCount(); ++i) {
+            const auto [left, right] = inkEdgesMm(doc, i);
+            const double width = doc.pagePointSize(i).width() * 25.4 / 72;
+            QVERIFY2(left >= 10 && width - right >= 10,
+                     qPrintable(QString("page %1: ink %2..%3 mm of %4").arg(i).arg(left).arg(right).arg(width)));
+        }
+    }
+
+    // The preview shows the printed pages; a second request while the first is under way is ignored.
+    void onePreviewAtATime() {
+        w->putBody(fromQ(longChapterPage()));
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("سطر 299")); }));
+        HotSpot* printer = w->hotSpot("Printer");
+        QTest::mouseClick(printer, Qt::LeftButton);
+        QTest::mouseDClick(printer, Qt::LeftButton);
+        QVERIFY(waitFor([&] { return w->pagePrinter()->previewWindow() != nullptr; }, 60000));
+        QTest::qWait(200);
+        PagePreview* preview = w->pagePrinter()->previewWindow();
+        QCOMPARE(w->findChildren<PagePreview*>().size(), 1);
+        QVERIFY(preview->pageCount() > 1);
+        QCOMPARE(preview->printButton()->text(), QString::fromUtf8("چاپ"));
+        QVERIFY(!w->pagePrinter()->preview()); // the preview is open
+        preview->close();
+        QVERIFY(waitFor([&] { return w->pagePrinter()->previewWindow() == nullptr; }));
+    }
+
+    // Escape while the pages are being made: the window stays until they are ready, then closes as
+    // Escape says, without opening the preview.
+    void escapeWhilePagesAreMadeClosesAfterThem() {
+        w->putBody(fromQ(longChapterPage()));
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("سطر 299")); }));
+        QSignalSpy prepared(w->pagePrinter(), &PagePrinter::prepared);
+        QTest::mouseClick(w->hotSpot("Printer"), Qt::LeftButton);
+        QVERIFY(w->pagePrinter()->preparing());
+        QTest::keyClick(w->treeView(), Qt::Key_Escape);
+        QVERIFY(w && w->isVisible());
+        QVERIFY(prepared.wait(60000));
+        QVERIFY(waitFor([&] { return w.isNull(); }));
+        QVERIFY(app->findChildren<PagePreview*>().isEmpty());
+        QCOMPARE(readWholeFile(state.lastbook).has_value(), true);
     }
 
     void escapeClosesTheBrowserAndStoresTheChapter() {

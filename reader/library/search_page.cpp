@@ -206,6 +206,11 @@ void SearchPage::startSeachClick() {
 
 void SearchPage::searchmain() {
     if (searching_) return;
+    struct Hold {
+        SearchHost& host;
+        explicit Hold(SearchHost& h) : host(h) { host.hold(); }
+        ~Hold() { host.release(); }
+    } hold(host_);
     SharedState& st = host_.state();
     clearResults();
     fulltext::Query q = fulltext::makeQuery(fromQ(Search_var_->text()), optionValue());

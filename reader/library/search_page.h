@@ -41,6 +41,10 @@ public:
     virtual void run_esc() = 0;
     // Closes the browser window, as Escape in its trees does.
     virtual void closeWindow() = 0;
+    // While a search runs (its scan lets events through, its message box waits), the window must not
+    // go: a close request meanwhile waits until release.
+    virtual void hold() {}
+    virtual void release() {}
     // A picture of the window's image list by key ("pen", "pencil").
     virtual QIcon image(const QString& key) = 0;
 };

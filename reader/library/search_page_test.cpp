@@ -15,8 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -197,22 +195,6 @@ private slots:
         QVERIFY(state.fishtext.find(cp1256::fromUtf8("اينجا")) != std::string::npos);
         QVERIFY(state.fishtext.ends_with("\r---------------------------\r"));
         QCOMPARE(app->statusText(), ui("اطلاعات صفحه جاري به بخش يادداشت انتقال يافت"));
-
-        // Printer: the preview shows the page, printed by the view
-        int pages = -1;
-        QTimer::singleShot(0, [&] {
-            auto poll = std::make_shared<std::function<void()>>();
-            *poll = [&, poll] {
-                auto* d = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-                auto* preview = d ? d->findChild<QPrintPreviewWidget*>() : nullptr;
-                if (!preview || preview->pageCount() == 0) return QTimer::singleShot(50, *poll);
-                pages = preview->pageCount();
-                d->reject();
-            };
-            (*poll)();
-        });
-        printPage(host->view, page);
-        QVERIFY2(pages > 1, qPrintable(QString::number(pages))); // 600 lines do not fit one page
 
         // Escape in the result tree closes the window
         QTest::keyClick(page->treeView(), Qt::Key_Escape);

@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -39,6 +42,21 @@ bool screenTest() {
     return true;
 }
 } // namespace
+
+bool installQtPersian() {
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    static QTranslator* qt = nullptr;
+    if (qt) return true;
+    auto* t = new QTranslator(qApp);
+    if (!t->load(QLocale(QLocale::Persian, QLocale::Iran), "qtbase", "_",
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    qt = t;
+    return true;
+}
 
 void centreOnScreen(AppWindow& window) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -14,6 +14,11 @@ bool amadmain(AppWindow& window);
 // The player test (as a guarded step): a missing player is recorded in the error log.
 void testMenuPlayer(AppWindow& window);
 
+// Qt's own dialogs (print, preview, file, colour, message) speak Persian through Qt's translation of
+// itself and run right to left, as the reader's own windows do. False when the translation is missing
+// (the dialogs then stay English, still right to left).
+bool installQtPersian();
+
 // Centres the application window on the screen.
 void centreOnScreen(AppWindow& window);
 

@@ -5,6 +5,11 @@
 #include "reader/startup/app_window.h"
 #include "reader/startup/window_test_support.h"
 
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+
 using namespace tavorin;
 
 class AmadmainWindowTest : public QObject {
@@ -29,6 +34,19 @@ private slots:
         QVERIFY(log->find(" P: AMADMAIN E:     1 M: ") != std::string::npos);
         QVERIFY(!state.lastbook.empty());
         QCOMPARE(state._printer.size(), size_t(8));
+    }
+
+    // Qt's own dialogs in Persian, right to left.
+    void qtDialogsSpeakPersian() {
+        QVERIFY(installQtPersian());
+        QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        const QString cancel = buttons.button(QDialogButtonBox::Cancel)->text();
+        QVERIFY2(cancel != "Cancel" && cancel.contains(QRegularExpression("[\\x{0600}-\\x{06FF}]")),
+                 qPrintable(cancel));
+        QPrintDialog print;
+        QCOMPARE(print.layoutDirection(), Qt::RightToLeft);
+        QVERIFY(!print.windowTitle().isEmpty() && print.windowTitle() != "Print");
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
@@ -169,6 +170,16 @@ void AppWindow::closeAllForms() {
     auto all = forms_;
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (*it) (*it)->close();
+}
+
+void AppWindow::closeAllFormsAndWait(int ms) {
+    closeAllForms();
+    QElapsedTimer t;
+    t.start();
+    QTimer tick; // wakes the wait when nothing else happens
+    tick.start(50);
+    while (!forms().empty() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void AppWindow::forget(QWidget* form) {

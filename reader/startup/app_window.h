@@ -56,6 +56,9 @@ public:
     QWidget* activeForm() const;
     // Closes every form, newest first.
     void closeAllForms();
+    // The same, then waits (at most ms) for forms that put their closing off until a routine of theirs
+    // has ended (pages being made for the printer); for the end of the reader.
+    void closeAllFormsAndWait(int ms);
 
     void minimize();
 

@@ -28,6 +28,7 @@ int main(int, char** argv) {
     tavorin::installFontStandIns();
     QApplication app(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
+    tavorin::installQtPersian();
 
     tavorin::SharedState state;
     tavorin::PathResolver paths(std::filesystem::current_path());
@@ -46,6 +47,8 @@ int main(int, char** argv) {
     // quit_all while the splash was up has already asked the loops to end.
     if (tavorin::quitting()) return 0;
     const int status = app.exec();
+    // A form busy when the reader was asked to end (pages being made for the printer) closes once done.
+    window.closeAllFormsAndWait(10000);
     // The reader is gone from the screen; the click of "exit" may still be playing.
     window.hide();
     tavorin::finishSounds(1000);
