@@ -11,14 +11,31 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSizeGrip>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QToolButton>
 
 namespace tavorin {
 
 namespace {
-constexpr int kTitleHeight = 26;
-}
+constexpr QSize kMinimumSize(320, 200);
+
+// The corner grip: the style's size grip, drawn for the bottom left corner.
+class Grip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QStyleOptionSizeGrip o;
+        o.initFrom(this);
+        o.corner = Qt::BottomLeftCorner;
+        style()->drawControl(QStyle::CE_SizeGrip, &o, &p, this);
+    }
+};
+} // namespace
 
 HelpMain2::HelpMain2(SharedState& state, const PathResolver& paths, QWidget* parent)
     : HelpForm(state, parent) {
@@ -56,26 +73,107 @@ HelpMain2::HelpMain2(SharedState& state, const PathResolver& paths, QWidget* par
     const std::string address = helpAddress(state_, pathText(paths.baseDir()));
     address_ = toQ(address);
     web_->navigate(helpUrl(address));
-    new QSizeGrip(this);
+
+    // Forms are child widgets of the application window, which no system size grip or window manager
+    // resizes: the window moves and resizes itself, within the application window.
+    setMouseTracking(true);
+    titleBar_->setMouseTracking(true);
+    grip_ = new Grip(this);
+    grip_->setObjectName("sizeGrip");
+    grip_->setCursor(Qt::SizeBDiagCursor);
+    grip_->installEventFilter(this);
+    setMinimumSize(kMinimumSize);
 }
 
 void HelpMain2::resizeEvent(QResizeEvent*) {
     titleBar_->setGeometry(0, 0, width(), kTitleHeight);
-    web_->setGeometry(2, kTitleHeight, width() - 4, height() - kTitleHeight - 2);
-    if (auto* grip = findChild<QSizeGrip*>()) {
-        grip->resize(14, 14);
-        grip->move(width() - 14, height() - 14);
-        grip->raise();
+    web_->setGeometry(kBorder, kTitleHeight, width() - 2 * kBorder, height() - kTitleHeight - kBorder);
+    grip_->setGeometry(0, height() - 16, 16, 16);
+    grip_->raise();
+}
+
+Qt::Edges HelpMain2::edgesAt(QPoint p) const {
+    Qt::Edges e;
+    if (p.x() < kBorder) e |= Qt::LeftEdge;
+    if (p.x() >= width() - kBorder) e |= Qt::RightEdge;
+    if (p.y() < kBorder) e |= Qt::TopEdge;
+    if (p.y() >= height() - kBorder) e |= Qt::BottomEdge;
+    return e;
+}
+
+void HelpMain2::press(QPoint global, Qt::Edges edges, bool moving) {
+    resizing_ = edges;
+    moving_ = moving && !edges;
+    pressedAt_ = global;
+    startGeometry_ = geometry();
+}
+
+void HelpMain2::drag(QPoint global) {
+    const QPoint d = global - pressedAt_;
+    const QRect area = parentWidget() ? parentWidget()->rect() : QRect(QPoint(), QSize(1 << 16, 1 << 16));
+    QRect g = startGeometry_;
+    if (moving_) {
+        // The title bar, close button included, stays inside the application window.
+        g.moveTo(std::clamp(g.x() + d.x(), 0, std::max(0, area.width() - g.width())),
+                 std::clamp(g.y() + d.y(), 0, std::max(0, area.height() - kTitleHeight)));
+        move(g.topLeft());
+        return;
     }
+    const int minW = kMinimumSize.width(), minH = kMinimumSize.height();
+    if (resizing_ & Qt::LeftEdge) g.setLeft(std::clamp(g.left() + d.x(), 0, g.right() + 1 - minW));
+    if (resizing_ & Qt::RightEdge) g.setRight(std::clamp(g.right() + d.x(), g.left() + minW - 1, area.right()));
+    if (resizing_ & Qt::TopEdge) g.setTop(std::clamp(g.top() + d.y(), 0, g.bottom() + 1 - minH));
+    if (resizing_ & Qt::BottomEdge)
+        g.setBottom(std::clamp(g.bottom() + d.y(), g.top() + minH - 1, area.bottom()));
+    setGeometry(g);
 }
 
 void HelpMain2::mousePressEvent(QMouseEvent* event) {
-    dragFrom_ = event->position().toPoint();
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint p = event->position().toPoint();
+    press(event->globalPosition().toPoint(), edgesAt(p), p.y() < kTitleHeight);
 }
 
 void HelpMain2::mouseMoveEvent(QMouseEvent* event) {
-    if ((event->buttons() & Qt::LeftButton) && dragFrom_.y() < kTitleHeight)
-        move(pos() + event->position().toPoint() - dragFrom_);
+    if (event->buttons() & Qt::LeftButton) {
+        if (moving_ || resizing_) drag(event->globalPosition().toPoint());
+        return;
+    }
+    const Qt::Edges e = edgesAt(event->position().toPoint());
+    if (e == (Qt::LeftEdge | Qt::TopEdge) || e == (Qt::RightEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeFDiagCursor);
+    else if (e == (Qt::RightEdge | Qt::TopEdge) || e == (Qt::LeftEdge | Qt::BottomEdge))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (e & (Qt::LeftEdge | Qt::RightEdge))
+        setCursor(Qt::SizeHorCursor);
+    else if (e)
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+}
+
+void HelpMain2::mouseReleaseEvent(QMouseEvent*) {
+    moving_ = false;
+    resizing_ = {};
+}
+
+bool HelpMain2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grip_) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
+            press(m->globalPosition().toPoint(), Qt::LeftEdge | Qt::BottomEdge, false);
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton)) {
+            drag(m->globalPosition().toPoint());
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            mouseReleaseEvent(m);
+            return true;
+        }
+    }
+    return HelpForm::eventFilter(watched, event);
 }
 
 void openHelpMain2() {

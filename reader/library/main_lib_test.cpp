@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QProcess>
@@ -88,6 +89,18 @@ QString pdfText(const QString& pdf) {
     p.waitForFinished(20000);
     // pdftotext marks right-to-left and left-to-right runs with embedding marks: the words are what counts.
     return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression("[\u202A-\u202E\u200E\u200F]"));
+}
+
+// A press, a move and a release of the left button on w, at points of w.
+void dragOn(QWidget* w, QPoint from, QPoint to) {
+    auto send = [w](QEvent::Type t, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(t, at, w->mapToGlobal(at), t == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
 template <class F> bool waitFor(F f, int ms = 10000) {
@@ -350,6 +363,38 @@ private slots:
         QVERIFY(tempPages().empty());
         QVERIFY(state.help_n.empty());
         QVERIFY(state.BackForwardHelp.empty());
+    }
+
+    // The enlarged page window resizes by its grip and its edges, the page following; dragged by its
+    // title bar it stays inside the application window.
+    void enlargedWindowResizesAndStaysInside() {
+        QPointer<HelpMain2> big = new HelpMain2(state, *paths);
+        app->openModeless(big);
+        const QRect start = big->geometry();
+        // the grip, bottom left: 20 px wider to the left, 30 px taller, then not beyond the edges
+        QVERIFY(start.x() > 20 && app->height() - start.bottom() > 30);
+        dragOn(big->sizeGrip(), QPoint(8, 8), QPoint(8 - 20, 8 + 30));
+        QCOMPARE(big->width(), start.width() + 20);
+        QCOMPARE(big->height(), start.height() + 30);
+        dragOn(big->sizeGrip(), QPoint(8, 8), QPoint(-2000, 2000));
+        QCOMPARE(big->x(), 0);
+        QCOMPARE(big->geometry().bottom(), app->height() - 1);
+        QCOMPARE(big->geometry().right(), start.right());
+        QCOMPARE(big->webBrowser()->width(), big->width() - 2 * HelpMain2::kBorder);
+        QCOMPARE(big->webBrowser()->geometry().bottom(), big->height() - HelpMain2::kBorder - 1);
+        // the right edge, 200 px narrower
+        const QRect wide = big->geometry();
+        dragOn(big, QPoint(big->width() - 2, 100), QPoint(big->width() - 202, 100));
+        QCOMPARE(big->width(), wide.width() - 200);
+        QCOMPARE(big->x(), wide.x());
+        // the title bar dragged far beyond the bottom right corner: the bar stays inside
+        dragOn(big, QPoint(big->width() / 2, 10), QPoint(big->width() / 2 + 3000, 3000));
+        QCOMPARE(big->geometry().right(), app->width() - 1);
+        QCOMPARE(big->y() + HelpMain2::kTitleHeight, app->height());
+        dragOn(big, QPoint(big->width() / 2, 10), QPoint(big->width() / 2 - 5000, -5000));
+        QCOMPARE(big->pos(), QPoint(0, 0));
+        big->close();
+        QVERIFY(waitFor([&] { return big.isNull(); }));
     }
 
     void escapeDuringTheBuildStopsIt() {

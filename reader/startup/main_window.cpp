@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,8 @@ void MainMenu::initialise(bool withSplash) {
 
 void MainMenu::FSCommand(const QString& command, const QString& args) {
     MenuAction action = MenuAction::none;
+    // A window opened here may run its own loop (the help window), in which the reader can be ended.
+    const QPointer<MainMenu> self(this);
     guard(routineName("flash_main", "FSCommand"), [&] {
         const MenuOutcome outcome = menuCommand(fromQ(command), fromQ(args), app_.state(), app_.paths());
         action = outcome.action;
@@ -117,7 +120,7 @@ void MainMenu::FSCommand(const QString& command, const QString& args) {
             break;
         }
     });
-    emit dispatched(action);
+    if (self) emit dispatched(action);
 }
 
 bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
