@@ -16,6 +16,7 @@
 #include "reader/startup/guard.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -26,6 +27,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace tavorin {
 
@@ -52,6 +55,24 @@ QIcon nodeIcon(const TreeNode& n) {
     icon.addPixmap(treeIcon(selected).pixmap(16, 16), QIcon::Selected);
     cache.insert(key, icon);
     return icon;
+}
+
+// A find in page selects its match while the focus stays in the find box, where the engine would paint
+// the selection in its faint colour for an unfocused view: every page shows it in the active colours.
+void showSelectionAsActive(WebBrowser* view) {
+    const QPalette p = QApplication::palette();
+    QWebEngineScript s;
+    s.setName("tavorin-selection");
+    s.setInjectionPoint(QWebEngineScript::DocumentReady);
+    s.setWorldId(QWebEngineScript::ApplicationWorld);
+    s.setRunsOnSubFrames(false);
+    // An adopted sheet: the page's own style sheets stay as they are.
+    s.setSourceCode(QStringLiteral("(function(){const s=new CSSStyleSheet();"
+                                   "s.replaceSync('::selection{background:%1;color:%2}');"
+                                   "document.adoptedStyleSheets=[...document.adoptedStyleSheets,s];})();")
+                        .arg(p.color(QPalette::Active, QPalette::Highlight).name(),
+                             p.color(QPalette::Active, QPalette::HighlightedText).name()));
+    view->page()->scripts().insert(s);
 }
 
 } // namespace
@@ -135,6 +156,7 @@ void MainLib::buildControls() {
     web_ = new WebBrowser(this);
     web_->setObjectName("WebBrowser");
     web_->setGeometry(rectOf("WebBrowser"));
+    showSelectionAsActive(web_);
 
     pageframe_ = new QStackedWidget(this);
     pageframe_->setObjectName("Pageframe1");
@@ -153,6 +175,8 @@ void MainLib::buildControls() {
     combo1_->setObjectName("Combo1");
     combo1_->setGeometry(inFrame("Page1.Combo1"));
     combo1_->setEditable(false);
+    // The list opens as a window of its own: right to left as well.
+    combo1_->view()->setLayoutDirection(Qt::RightToLeft);
     for (const std::string& e : categoryEntries())
         combo1_->addItem(toQ(e));
     combo1_->setCurrentIndex(0);
@@ -191,6 +215,7 @@ void MainLib::buildControls() {
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree_->setStyleSheet("QTreeWidget { background: white; }");
+    markLabelsOnly(tree_);
     applyFont(tree_);
     onNodeClick(
         tree_,

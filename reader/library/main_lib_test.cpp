@@ -9,6 +9,8 @@
 #include "reader/helpers/dbf.h"
 #include "reader/library/main_lib.h"
 #include "reader/library/page_tools.h"
+#include "reader/library/progress_window.h"
+#include "reader/library/search_page.h"
 #include "reader/library/test_support.h"
 #include "reader/platform/files.h"
 #include "reader/startup/app_window.h"
@@ -17,8 +19,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
@@ -31,6 +35,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -101,6 +106,26 @@ void dragOn(QWidget* w, QPoint from, QPoint to) {
     send(QEvent::MouseButtonPress, from, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Relative luminance and contrast ratio of two colours (WCAG).
+double luminance(const QColor& c) {
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Columns of w's picture, inside its frame, that hold dark pixels (text).
+std::pair<int, int> inkColumns(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int left = img.width(), right = -1;
+    for (int y = 4; y < img.height() - 4; ++y)
+        for (int x = 4; x < img.width() - 4; ++x)
+            if (qGray(img.pixel(x, y)) < 100) left = std::min(left, x), right = std::max(right, x);
+    return {left, right};
 }
 
 template <class F> bool waitFor(F f, int ms = 10000) {
@@ -395,6 +420,55 @@ private slots:
         QCOMPARE(big->pos(), QPoint(0, 0));
         big->close();
         QVERIFY(waitFor([&] { return big.isNull(); }));
+    }
+
+    // The small faults of the window's look, each as the user sees it.
+    void lookOfTheWindow() {
+        // the full-text search box runs right to left: Persian text stands at its right edge
+        QLineEdit* box = w->searchPage()->searchVar();
+        w->MENU3Click();
+        box->setText(QString::fromUtf8("الله"));
+        const auto [left, right] = inkColumns(box);
+        QVERIFY2(left > box->width() / 2, qPrintable(QString("%1..%2 of %3").arg(left).arg(right).arg(box->width())));
+        // the result tree fills its rectangle of the layout table
+        QTreeWidget* results = w->searchPage()->treeView();
+        QCOMPARE(QRect(results->mapTo(w, QPoint()), results->size()), QRect(752, 210, 250, 538));
+        w->menu1Click();
+        // the category list opens right to left
+        QCOMPARE(w->combo1()->view()->layoutDirection(), Qt::RightToLeft);
+        // the progress window's text is readable
+        ProgressWindow progress(QString::fromUtf8("جستجو"));
+        const QPalette& p = progress.findChild<QLabel*>()->palette();
+        QVERIFY(contrast(p.color(QPalette::WindowText), p.color(QPalette::Window)) >= 4.5);
+        // a selected node marks its label only: scrolled sideways off its text, no highlight is left
+        QTreeWidget* tree = w->treeView();
+        QTreeWidgetItem* node = tree->topLevelItem(0)->child(0);
+        tree->setCurrentItem(node);
+        const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        // in a row far wider than the view, scrolled to the end away from the title
+        tree->header()->setSectionResizeMode(QHeaderView::Fixed);
+        tree->header()->resizeSection(0, 3000);
+        QTest::qWait(50);
+        bool away = false;
+        for (int value : {tree->horizontalScrollBar()->minimum(), tree->horizontalScrollBar()->maximum()}) {
+            tree->horizontalScrollBar()->setValue(value);
+            const QRect cell = tree->visualItemRect(node);
+            // right to left: the title stands at the cell's right end
+            if (cell.right() - 400 < tree->viewport()->width()) continue;
+            away = true;
+            const QImage img = tree->viewport()->grab().toImage().copy(cell.intersected(tree->viewport()->rect()));
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    QVERIFY(QColor(img.pixel(x, y)) != highlight);
+        }
+        QVERIFY(away);
+        // the find in page marks its match in the active selection colours, though the focus stays in
+        // the find box
+        QVERIFY(waitFor([&] { return bodyText().contains("alpha"); }));
+        QCOMPARE(w->webBrowser()
+                     ->evaluate("getComputedStyle(document.body, '::selection').backgroundColor")
+                     .toString(),
+                 QString("rgb(%1, %2, %3)").arg(highlight.red()).arg(highlight.green()).arg(highlight.blue()));
     }
 
     void escapeDuringTheBuildStopsIt() {

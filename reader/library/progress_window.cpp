@@ -11,6 +11,7 @@ namespace tavorin {
 
 namespace {
 constexpr int kFinalTextMs = 400; // how long the final text stays before the window closes
+const QColor kPaper(0xF4, 0xEF, 0xE1), kInk(0x1B, 0x2A, 0x44);
 }
 
 ProgressWindow::ProgressWindow(const QString& title) {
@@ -19,6 +20,12 @@ ProgressWindow::ProgressWindow(const QString& title) {
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
     setFixedSize(360, 110);
+    // Its own colours, not the application window's dark background: dark text on the library's
+    // paper colour (contrast about 13:1).
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kPaper);
+    p.setColor(QPalette::WindowText, kInk);
+    setPalette(p);
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel(title, this);
     title_->setAlignment(Qt::AlignCenter);

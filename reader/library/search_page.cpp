@@ -71,7 +71,8 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
 
     Search_var_ = new QLineEdit(this);
     Search_var_->setObjectName("Search_var");
-    Search_var_->setAlignment(Qt::AlignRight);
+    // Right to left whatever is typed, as the other text boxes of the window.
+    Search_var_->setLayoutDirection(Qt::RightToLeft);
     place(Search_var_, "Page2.Search_var");
     applyFont(Search_var_);
     Search_var_->installEventFilter(this);
@@ -116,6 +117,7 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     TreeView_->setUniformRowHeights(true);
     TreeView_->setLayoutDirection(Qt::RightToLeft);
     TreeView_->setStyleSheet("QTreeView { background: white; }");
+    markLabelsOnly(TreeView_);
     place(TreeView_, "Page2.TreeView");
     applyFont(TreeView_);
     TreeView_->installEventFilter(this);

@@ -3,10 +3,13 @@
 #include "reader/helpers/qt_text.h"
 #include "reader/library/reading_view.h"
 
+#include <QApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyledItemDelegate>
+#include <QTreeView>
 #include <QWidget>
 
 namespace tavorin {
@@ -99,6 +102,46 @@ void applyTreeFont(QWidget* w, const std::vector<std::string>& printer) {
     f.setFamily(toQ(font->name));
     if (font->size > 0) f.setPointSize(font->size);
     w->setFont(f);
+}
+
+namespace {
+class LabelSelection : public QStyledItemDelegate {
+public:
+    LabelSelection(QTreeView* tree, const QPalette& colours) : QStyledItemDelegate(tree), colours_(colours) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        const QWidget* w = o.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        if (o.state & QStyle::State_Selected) {
+            const QPalette::ColorGroup g = (o.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+            const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
+            const int width = std::min(text.width(), o.fontMetrics.horizontalAdvance(o.text) + 8);
+            const QRect label =
+                QStyle::alignedRect(o.direction, Qt::AlignLeading | Qt::AlignVCenter, {width, text.height()}, text);
+            p->fillRect(label, colours_.brush(g, QPalette::Highlight));
+            o.palette.setColor(QPalette::Text, colours_.color(g, QPalette::HighlightedText));
+            o.state &= ~QStyle::State_Selected;
+        }
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+    }
+
+private:
+    QPalette colours_; // the tree's own selection colours
+};
+} // namespace
+
+void markLabelsOnly(QTreeView* tree) {
+    tree->setItemDelegate(new LabelSelection(tree, tree->palette()));
+    // The row, its branch area included, is painted without the selection colour (the style would
+    // tint the whole row); the label alone gets it, from the delegate. The style sheet goes first: it
+    // sets the palette anew.
+    tree->setStyleSheet(tree->styleSheet() + " QTreeView { show-decoration-selected: 0; }");
+    QPalette p = tree->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(g, QPalette::Highlight, Qt::transparent);
+    tree->setPalette(p);
 }
 
 } // namespace tavorin

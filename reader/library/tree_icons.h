@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class QTreeView;
 class QWidget;
 
 namespace tavorin {
@@ -17,5 +18,9 @@ QIcon treeIcon(const QString& key);
 
 // The font of the trees and search boxes (slot 1 of the settings, when there is one) given to w.
 void applyTreeFont(QWidget* w, const std::vector<std::string>& printer);
+
+// A tree's selection marks the selected node's label only, not the width of the whole row: a short
+// title in a wide, sideways-scrolled tree leaves no highlight apart from its text.
+void markLabelsOnly(QTreeView* tree);
 
 } // namespace tavorin
