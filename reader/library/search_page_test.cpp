@@ -314,6 +314,33 @@ private slots:
         QCOMPARE(progress.last()->title(), ui(" سيستم در حال جستجو "));
     }
 
+    // A close request for the browser window while its search runs (the scan lets events through, its
+    // message box waits) is put off until the search has ended; the window then closes.
+    void closeRequestsWaitForTheSearch() {
+        for (const char* term : {"هست", "نيست اصلا"}) {
+            QPointer<MainLib> w = new MainLib(state, *paths);
+            app->openModeless(w);
+            w->init();
+            QTRY_VERIFY_WITH_TIMEOUT(w->webBrowser()->loaded(), 20000);
+            w->MENU3Click();
+            SearchPage* sp = w->searchPage();
+            sp->searchVar()->setText(ui(term));
+            bool boxShown = false;
+            // the scan's first look at events, or the no-result box
+            QTimer::singleShot(0, w, [&] { w->close(); });
+            test::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
+                boxShown = true;
+                if (w) w->close();
+                box->buttons().front()->click();
+            });
+            QTest::keyClick(sp->searchVar(), Qt::Key_Return);
+            QVERIFY(w); // still there when the search returns
+            // the scan was cancelled before a result (the close asks it to stop), or found nothing
+            QVERIFY(boxShown);
+            QTRY_VERIFY(w.isNull());
+        }
+    }
+
     // The same page installed in the real browser window: MENU3 shows it, a result opens, Escape in
     // the result tree closes the window.
     void inTheBrowserWindow() {

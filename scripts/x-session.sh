@@ -1,0 +1,67 @@
+# Sourced by the scripts that drive the real reader under Xvfb: a private X display with a window
+# manager, a scratch installation copied from a disc's CAB folder, the reader started and watched.
+#
+#   x_start [--no-wm]         starts Xvfb on a free display (exported as DISPLAY) and openbox on it
+#   x_stop                    stops what x_start started
+#   reader_install CAB DIR    copies the disc's CAB folder into DIR (fresh)
+#   reader_start BIN DIR LOG  starts BIN in DIR (no splash), its output into LOG; sets READER_PID
+#   reader_wait_exit SECONDS  waits for the reader to end; sets READER_STATUS (empty: still running)
+#   pixel X Y                 "R,G,B" of a point of the screen
+#   app_x / app_y             the application window's top left corner (1024 x 768, centred)
+
+SCREEN_W=1280
+SCREEN_H=1024
+app_x=$(((SCREEN_W - 1024) / 2))
+app_y=$(((SCREEN_H - 768) / 2))
+
+x_start() {
+  local fd_file
+  fd_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  local i
+  for i in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  rm -f "$fd_file"
+  WM_PID=""
+  if [ "${1:-}" != "--no-wm" ]; then
+    openbox >/dev/null 2>&1 &
+    WM_PID=$!
+    sleep 0.5
+  fi
+}
+
+x_stop() {
+  [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null || true
+}
+
+reader_install() {
+  rm -rf "$2"
+  mkdir -p "$2"
+  cp -a "$1/." "$2/"
+}
+
+reader_start() {
+  (cd "$2" && exec env TAVORIN_NO_SPLASH=1 "$1") >>"$3" 2>&1 &
+  READER_PID=$!
+}
+
+reader_wait_exit() {
+  local i
+  READER_STATUS=""
+  for i in $(seq $(($1 * 10))); do
+    if ! kill -0 "$READER_PID" 2>/dev/null; then
+      wait "$READER_PID"
+      READER_STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+pixel() {
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
