@@ -199,6 +199,7 @@ std::optional<std::pair<int, int>> frmprint::range() const {
 
 void frmprint::run(const char* routine,
                    const std::function<void(NotesReport&, const std::optional<std::pair<int, int>>&)>& draw) {
+    const KeepAlive alive(this); // a preview waits in a loop of its own, the printer on this stack
     const int index = combo1_->currentIndex();
     const std::string printer = index >= 0 ? arrPrint_[size_t(index)].name : std::string();
     TempRec temp(tempDirectory());

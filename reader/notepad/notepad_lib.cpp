@@ -129,6 +129,8 @@ NotepadLib::NotepadLib(SharedState& state, const PathResolver& paths, QWidget* p
     for (auto [name, handler] : spots) {
         auto* h = new HotSpot(layoutItem(L, name), paths_, this);
         connect(h, &HotSpot::clicked, this, [this, name, handler] {
+            // its dialogs and message boxes wait in loops of their own
+            const KeepAlive alive(this);
             guard(routineName(name, "Click"), [&] {
                 if (handler)
                     (this->*handler)();

@@ -51,6 +51,29 @@ private:
     std::function<void()> f_;
 };
 
+// Holds back a form's deferred deletion while KeepAlive scopes are open on it.
+class Keeper : public QObject {
+public:
+    explicit Keeper(QWidget* form) : QObject(form), form_(form) { form->installEventFilter(this); }
+    int holds = 0;
+    bool deletionAsked = false;
+    void release() {
+        if (--holds > 0) return;
+        if (deletionAsked) form_->deleteLater();
+        deletionAsked = false;
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == form_ && e->type() == QEvent::DeferredDelete && holds > 0) {
+            deletionAsked = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* form_;
+};
+
 bool clearsStatus(QEvent::Type t) {
     return t == QEvent::KeyPress || t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick;
 }
@@ -75,6 +98,18 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
     status_->hide();
 
     qApp->installEventFilter(this);
+}
+
+KeepAlive::KeepAlive(QWidget* form) {
+    if (!form) return;
+    auto* k = form->findChild<Keeper*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!k) k = new Keeper(form);
+    ++k->holds;
+    keeper_ = k;
+}
+
+KeepAlive::~KeepAlive() {
+    if (auto* k = static_cast<Keeper*>(keeper_.data())) k->release();
 }
 
 bool escapeInside(const QWidget* form, QObject* watched, const QEvent* event) {

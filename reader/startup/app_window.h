@@ -99,6 +99,20 @@ private:
 // would not see them).
 bool escapeInside(const QWidget* form, QObject* watched, const QEvent* event);
 
+// Held by a routine of a form that waits in a nested event loop (a dialog's exec(), a message box):
+// the form may close meanwhile (Alt+F4, the reader ending), but it is deleted only once the routine
+// has ended, so that neither the routine nor a dialog on its stack is left with a deleted form.
+class KeepAlive {
+public:
+    explicit KeepAlive(QWidget* form);
+    ~KeepAlive();
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    QPointer<QObject> keeper_;
+};
+
 // For an event filter while a long loop runs on the one thread: Escape runs onEscape, every other key
 // and mouse input waits (true: the event is taken); anything else passes (false).
 bool holdInputDuringLoop(QEvent* event, const std::function<void()>& onEscape);

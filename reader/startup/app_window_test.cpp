@@ -3,7 +3,9 @@
 #include "reader/startup/trap.h"
 #include "reader/startup/window_test_support.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -102,6 +104,28 @@ private slots:
         QTest::keyClicks(behind, "abc");
         QCOMPARE(behind->text(), QString("abc"));
         behind->close();
+    }
+
+    // A form closed while a routine of its own waits in a nested loop (a dialog on that routine's
+    // stack, its parent the form) is deleted when the routine has ended, not under it.
+    void aFormClosedDuringItsOwnDialogGoesAfterIt() {
+        QPointer<QWidget> form = new QWidget;
+        form->resize(300, 200);
+        app->openModeless(form);
+        bool aliveAfterDialog = false;
+        {
+            const KeepAlive alive(form);
+            QDialog dialog(form);
+            QTimer::singleShot(0, form, [&] {
+                form->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                dialog.reject();
+            });
+            dialog.exec();
+            aliveAfterDialog = !form.isNull();
+        }
+        QVERIFY(aliveAfterDialog);
+        QTRY_VERIFY(form.isNull());
     }
 
     void statusLineIsReplacedAndClearedByTheNextKeyOrClick() {
