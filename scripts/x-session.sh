@@ -1,7 +1,8 @@
 # Sourced by the scripts that drive the real reader under Xvfb: a private X display with a window
 # manager, a scratch installation copied from a disc's CAB folder, the reader started and watched.
 #
-#   x_start [--no-wm]         starts Xvfb on a free display (exported as DISPLAY) and openbox on it
+#   x_start [--no-wm] [N]     starts Xvfb on display N, or on a free one, (exported as DISPLAY) and
+#                             openbox on it
 #   x_stop                    stops what x_start started
 #   reader_install CAB DIR    copies the disc's CAB folder into DIR (fresh)
 #   reader_start BIN DIR LOG  starts BIN in DIR (no splash), its output into LOG; sets READER_PID
@@ -15,16 +16,23 @@ app_x=$(((SCREEN_W - 1024) / 2))
 app_y=$(((SCREEN_H - 768) / 2))
 
 x_start() {
-  local fd_file
-  fd_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
-  XVFB_PID=$!
-  local i
-  for i in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$fd_file")"
-  rm -f "$fd_file"
+  local wm=yes fd_file i
+  if [ "${1:-}" = "--no-wm" ]; then wm=""; shift; fi
+  if [ -n "${1:-}" ]; then
+    Xvfb ":$1" -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp >/dev/null 2>&1 &
+    XVFB_PID=$!
+    export DISPLAY=":$1"
+    for i in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  else
+    fd_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" -nolisten tcp 3>"$fd_file" >/dev/null 2>&1 &
+    XVFB_PID=$!
+    for i in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n1 "$fd_file")"
+    rm -f "$fd_file"
+  fi
   WM_PID=""
-  if [ "${1:-}" != "--no-wm" ]; then
+  if [ -n "$wm" ]; then
     openbox >/dev/null 2>&1 &
     WM_PID=$!
     sleep 0.5

@@ -159,17 +159,15 @@ void HelpMain2::mouseReleaseEvent(QMouseEvent*) {
 
 bool HelpMain2::eventFilter(QObject* watched, QEvent* event) {
     if (watched == grip_) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && m->button() == Qt::LeftButton) {
-            press(m->globalPosition().toPoint(), Qt::LeftEdge | Qt::BottomEdge, false);
-            return true;
-        }
-        if (event->type() == QEvent::MouseMove && (m->buttons() & Qt::LeftButton)) {
-            drag(m->globalPosition().toPoint());
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            mouseReleaseEvent(m);
+        const QEvent::Type t = event->type();
+        if (t == QEvent::MouseButtonPress || t == QEvent::MouseMove || t == QEvent::MouseButtonRelease) {
+            auto* m = static_cast<QMouseEvent*>(event);
+            if (t == QEvent::MouseButtonPress && m->button() == Qt::LeftButton)
+                press(m->globalPosition().toPoint(), Qt::LeftEdge | Qt::BottomEdge, false);
+            else if (t == QEvent::MouseMove && (m->buttons() & Qt::LeftButton))
+                drag(m->globalPosition().toPoint());
+            else if (t == QEvent::MouseButtonRelease)
+                mouseReleaseEvent(m);
             return true;
         }
     }

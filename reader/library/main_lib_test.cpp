@@ -12,6 +12,7 @@
 #include "reader/library/progress_window.h"
 #include "reader/library/search_page.h"
 #include "reader/library/test_support.h"
+#include "reader/notepad/cups_test_support.h"
 #include "reader/platform/files.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/window_test_support.h"
@@ -25,7 +26,9 @@
 #include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QFileInfo>
 #include <QPdfDocument>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -502,6 +505,31 @@ private slots:
             QVERIFY2(left >= 10 && width - right >= 10,
                      qPrintable(QString("page %1: ink %2..%3 mm of %4").arg(i).arg(left).arg(right).arg(width)));
         }
+    }
+
+    // Printing to a printer sends the same PDF as a job to the printing system: what comes out of the
+    // queue keeps the text.
+    void aPrintedPageGoesToThePrinterAsAPdfJob() {
+        // the server's filters run as the printing user, who must reach its folder inside ours
+        fs::permissions(dir.parent_path(), fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                                               fs::perms::group_exec,
+                        fs::perm_options::add);
+        test::PrivateCups cups;
+        QVERIFY2(cups.running(), "cupsd, lpadmin and lpstat are installed by scripts/install-deps");
+        QVERIFY(cups.addQueues());
+        w->putBody(fromQ(longChapterPage()));
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("سطر 299")); }));
+        const QString pdf = QString::fromStdString((temp / "job.pdf").string());
+        QSignalSpy done(w->pagePrinter(), &PagePrinter::done);
+        QVERIFY(w->pagePrinter()->printToFile(pdf));
+        QVERIFY(done.wait(60000));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName("Office");
+        QCOMPARE(submitPdf(pdf, printer, "page"), QString());
+        QVERIFY(cups.idle());
+        const QString out = QString::fromStdString(cups.output("office").string());
+        QVERIFY(waitFor([&] { return QFileInfo(out).size() > 0; }, 20000));
+        QVERIFY(pdfText(out).contains(QString::fromUtf8("به نام خداوند جان و خرد")));
     }
 
     // The preview shows the printed pages; a second request while the first is under way is ignored.

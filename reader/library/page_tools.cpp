@@ -16,6 +16,7 @@
 #include <QPdfView>
 #include <QPrintDialog>
 #include <QPrinterInfo>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -70,7 +71,7 @@ QString paintPdf(const QString& pdf, QPrinter& printer) {
 
 } // namespace
 
-QString submitPdf(const QString& pdf, const QPrinter& printer, const QString& title) {
+QString submitPdf(const QString& pdf, QPrinter& printer, const QString& title) {
     if (!printer.outputFileName().isEmpty()) {
         QFile::remove(printer.outputFileName());
         return QFile::copy(pdf, printer.outputFileName()) ? QString() : "cannot write " + printer.outputFileName();
@@ -90,8 +91,7 @@ QString submitPdf(const QString& pdf, const QPrinter& printer, const QString& ti
     cupsFreeOptions(n, options);
     return job > 0 ? QString() : QString::fromUtf8(cupsLastErrorString());
 #else
-    QPrinter& out = const_cast<QPrinter&>(printer);
-    return paintPdf(pdf, out);
+    return paintPdf(pdf, printer);
 #endif
 }
 
@@ -100,12 +100,22 @@ QString submitPdf(const QString& pdf, const QPrinter& printer, const QString& ti
 PagePrinter::PagePrinter(WebBrowser* view, QWidget* owner) : QObject(owner), view_(view), owner_(owner) {
     if (!view) return;
     connect(view, &QWebEngineView::pdfPrintingFinished, this, [this](const QString& file, bool ok) {
-        if (!preparing_ || file != pending_) return;
-        preparing_ = false;
-        auto then = std::exchange(then_, nullptr);
-        emit prepared();
-        if (!abandoned_ && then) then(ok, file);
+        if (file == pending_) finish(ok);
     });
+    // An engine that never answers must not hold the window for ever.
+    patience_.setSingleShot(true);
+    patience_.setInterval(kPatienceMs);
+    connect(&patience_, &QTimer::timeout, this, [this] { finish(false); });
+}
+
+void PagePrinter::finish(bool ok) {
+    if (!preparing_) return;
+    preparing_ = false;
+    patience_.stop();
+    const QString file = std::exchange(pending_, QString());
+    auto then = std::exchange(then_, nullptr);
+    emit prepared();
+    if (!abandoned_ && then) then(ok, file);
 }
 
 PagePrinter::~PagePrinter() = default;
@@ -116,6 +126,7 @@ bool PagePrinter::make(const QPageLayout& layout, std::function<void(bool, const
     pending_ = folder_.filePath(QString("page-%1.pdf").arg(++made_));
     then_ = std::move(then);
     emit started();
+    patience_.start();
     // The whole page goes to the printer, not only the screens shown so far.
     view_->waitWholePageIn();
     if (view_) view_->printToPdf(pending_, layout);
@@ -129,6 +140,7 @@ bool PagePrinter::preview() {
         if (!ok || !owner_) return;
         preview_ = new PagePreview(file, layout, this, owner_);
         preview_->open();
+        preview_->activateWindow(); // takes the keys also where no window manager gives it the focus
     });
 }
 

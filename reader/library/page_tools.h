@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     bool printToFile(const QString& path, const QPageSize& paper = QPageSize(QPageSize::A4));
 
     bool preparing() const { return preparing_; }
+    // How long pages may take to be made before the request is given up.
+    static constexpr int kPatienceMs = 60000;
     PagePreview* previewWindow() const { return preview_; }
     // The owner is closing: pages being made are dropped when they are ready.
     void abandon() { abandoned_ = true; }
@@ -74,12 +77,14 @@ signals:
     void done(bool ok);
 
 private:
+    void finish(bool ok);
     QPointer<WebBrowser> view_;
     QPointer<QWidget> owner_;
     QPointer<PagePreview> preview_;
     QTemporaryDir folder_;
     QString pending_; // the file being made
     std::function<void(bool, const QString&)> then_;
+    QTimer patience_;
     bool preparing_ = false;
     bool abandoned_ = false;
     int made_ = 0;
@@ -115,6 +120,6 @@ private:
 
 // Sends a PDF file to the printer's queue as a PDF job (or copies it to the printer's output file);
 // an empty text on success, else what went wrong.
-QString submitPdf(const QString& pdf, const QPrinter& printer, const QString& title);
+QString submitPdf(const QString& pdf, QPrinter& printer, const QString& title);
 
 } // namespace tavorin

@@ -54,7 +54,7 @@ escape_case() {
   for i in $(seq 100); do library_shown || break; sleep 0.2; done
   sleep 1
   alive || return
-  library_shown && fail "the library window is still open"
+  library_shown && fail "the library window is still open" && import -window root "$scratch/escape.png"
   [ "$(previews)" -eq 0 ] || fail "a preview opened after Escape"
   xdotool key alt+F4
   reader_wait_exit 20 || fail "the reader did not end on Alt+F4"

@@ -54,7 +54,11 @@ private:
 // Holds back a form's deferred deletion while KeepAlive scopes are open on it.
 class Keeper : public QObject {
 public:
-    explicit Keeper(QWidget* form) : QObject(form), form_(form) { form->installEventFilter(this); }
+    explicit Keeper(QWidget* form) : QObject(form), form_(form) {
+        setObjectName(kName);
+        form->installEventFilter(this);
+    }
+    static constexpr const char* kName = "tavorin-keep-alive";
     int holds = 0;
     bool deletionAsked = false;
     void release() {
@@ -102,14 +106,15 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
 
 KeepAlive::KeepAlive(QWidget* form) {
     if (!form) return;
-    auto* k = form->findChild<Keeper*>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by name: the class has no meta-object of its own for findChild to tell it by.
+    auto* k = dynamic_cast<Keeper*>(form->findChild<QObject*>(Keeper::kName, Qt::FindDirectChildrenOnly));
     if (!k) k = new Keeper(form);
     ++k->holds;
     keeper_ = k;
 }
 
 KeepAlive::~KeepAlive() {
-    if (auto* k = static_cast<Keeper*>(keeper_.data())) k->release();
+    if (auto* k = dynamic_cast<Keeper*>(keeper_.data())) k->release();
 }
 
 bool escapeInside(const QWidget* form, QObject* watched, const QEvent* event) {

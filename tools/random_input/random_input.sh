@@ -5,11 +5,13 @@
 #
 #   tools/random_input/random_input.sh --reader BIN --disc CAB_FOLDER --out DIR
 #                                      [--seconds N] [--seed S] [--no-wm] [--data DATA_FOLDER]
+#                                      [--display N]
 #
 #   --seconds N  how long input goes in (default 600)
 #   --seed S     the random sequence (default 1); the same seed sends the same actions
 #   --no-wm      no window manager (Alt+F4 then reaches the reader as a key)
 #   --data DIR   a catalogue folder (data\ of a synthetic library) put in place of the disc's
+#   --display N  the X display to start (default: a free one)
 #
 # DIR receives actions.log (one line an action: seconds since the start, the reader's run, the
 # action), runs.log (each start and end of the reader with its exit status), sanitizer.* (every
@@ -22,7 +24,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/x-session.sh
 source "$here/../../scripts/x-session.sh"
 
-reader="" disc="" out="" seconds=600 seed=1 wm="" data=""
+reader="" disc="" out="" seconds=600 seed=1 wm="" data="" display=""
 while [ $# -gt 0 ]; do
   case "$1" in
   --reader) reader=$(realpath "$2"); shift 2 ;;
@@ -32,11 +34,12 @@ while [ $# -gt 0 ]; do
   --seed) seed=$2; shift 2 ;;
   --no-wm) wm=--no-wm; shift ;;
   --data) data=$(realpath "$2"); shift 2 ;;
+  --display) display=$2; shift 2 ;;
   *) echo "unknown argument $1" >&2; exit 2 ;;
   esac
 done
 if [ -z "$reader" ] || [ -z "$disc" ] || [ -z "$out" ]; then
-  sed -n '2,20p' "$0" >&2
+  sed -n '2,22p' "$0" >&2
   exit 2
 fi
 for tool in Xvfb xdotool import md5sum; do
@@ -122,7 +125,7 @@ act() {
   actions=$((actions + 1))
 }
 
-x_start $wm
+x_start $wm $display
 trap x_stop EXIT
 launch
 frame="" same_since=$SECONDS
@@ -139,7 +142,12 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
   if [ $((actions % 10)) -eq 0 ]; then
     now=$(import -window root -depth 8 rgb:- 2>/dev/null | md5sum | cut -c1-32)
     if [ "$now" != "$frame" ]; then
-      frame=$now same_since=$SECONDS
+      frame=$now same_since=$SECONDS restored=""
+    elif [ $((SECONDS - same_since)) -ge 20 ] && [ -z "${restored:-}" ]; then
+      # A minimised reader leaves nothing to click: bring its windows back once before judging.
+      for w in $(xdotool search --pid "$READER_PID" 2>/dev/null); do xdotool windowmap "$w" windowraise "$w" 2>/dev/null; done
+      note "restore windows"
+      restored=yes same_since=$((SECONDS - 15))
     elif [ $((SECONDS - same_since)) -ge 20 ]; then
       hangs=$((hangs + 1))
       incident hang "screen unchanged for $((SECONDS - same_since)) s"
