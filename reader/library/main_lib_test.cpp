@@ -146,6 +146,14 @@ class MainLibTest : public QObject {
     QPointer<MainLib> w;
 
     QString bodyText() { return w->webBrowser()->bodyText(); }
+
+    // The long chapter page shown and printed into a PDF file.
+    bool printLongChapter(const QString& pdf) {
+        w->putBody(fromQ(longChapterPage()));
+        if (!waitFor([&] { return bodyText().contains(QString::fromUtf8("سطر 299")); })) return false;
+        QSignalSpy done(w->pagePrinter(), &PagePrinter::done);
+        return w->pagePrinter()->printToFile(pdf) && done.wait(60000) && done.first().first().toBool();
+    }
     int selectionStart() {
         return w->webBrowser()
             ->evaluate("(function(){const s=getSelection(); return s.rangeCount ? "
@@ -486,13 +494,8 @@ private slots:
     // Printed through the engine's PDF output: the text is kept in reading order, and every page keeps
     // its margins on both sides (no right-to-left line cut at the edge).
     void printedPagesKeepTextAndMargins() {
-        w->putBody(fromQ(longChapterPage()));
-        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("سطر 299")); }));
         const QString pdf = QString::fromStdString((temp / "page.pdf").string());
-        QSignalSpy done(w->pagePrinter(), &PagePrinter::done);
-        QVERIFY(w->pagePrinter()->printToFile(pdf));
-        QVERIFY(done.wait(60000));
-        QCOMPARE(done.first().first().toBool(), true);
+        QVERIFY(printLongChapter(pdf));
         const QString text = pdfText(pdf);
         QVERIFY2(text.contains(QString::fromUtf8("به نام خداوند جان و خرد")), qPrintable(text.left(200)));
         QVERIFY2(text.contains(QString::fromUtf8("سطر 299")), qPrintable(text.right(300)));
@@ -517,12 +520,8 @@ private slots:
         test::PrivateCups cups;
         QVERIFY2(cups.running(), "cupsd, lpadmin and lpstat are installed by scripts/install-deps");
         QVERIFY(cups.addQueues());
-        w->putBody(fromQ(longChapterPage()));
-        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("سطر 299")); }));
         const QString pdf = QString::fromStdString((temp / "job.pdf").string());
-        QSignalSpy done(w->pagePrinter(), &PagePrinter::done);
-        QVERIFY(w->pagePrinter()->printToFile(pdf));
-        QVERIFY(done.wait(60000));
+        QVERIFY(printLongChapter(pdf));
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName("Office");
         QCOMPARE(submitPdf(pdf, printer, "page"), QString());
