@@ -1,9 +1,9 @@
 // The full-text search in the real browser window (offscreen), beside the core scan on all cores.
 //
 //   search_window_bench DIR [--runs N]
-//       DIR as `discbuilder --synthetic` writes it. Three terms of the opening mode are searched: the
-//       planted marker with 10 results and the two words whose chapter counts come nearest to 10,000
-//       and 100,000. For each: the core scan alone on all cores (no window), and the time from Enter
+//       DIR as `discbuilder --synthetic` writes it. Four terms of the opening mode are searched: the
+//       planted marker with 10 results and the words whose chapter counts come nearest to 10,000,
+//       100,000 and 200,000. For each: the core scan alone on all cores (no window), and the time from Enter
 //       in the search box to the final count shown (the count label painted, the progress window at its
 //       final text). Medians over N runs (default 5), in milliseconds.
 
@@ -103,10 +103,11 @@ int main(int argc, char** argv) {
 
     std::fprintf(stderr, "counting words ...\n");
     const auto counts = chapterCounts(ch);
-    std::vector<Row> rows(3);
+    std::vector<Row> rows(4);
     rows[0].term = cp1256::fromUtf8("ظثظث");
     rows[1].term = nearest(counts, 10'000);
     rows[2].term = nearest(counts, 100'000);
+    rows[3].term = nearest(counts, 200'000); // about every chapter: the tree at its largest
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     for (Row& r : rows) {

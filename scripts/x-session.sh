@@ -52,7 +52,10 @@ reader_install() {
 }
 
 reader_start() {
-  (cd "$2" && exec env TAVORIN_NO_SPLASH=1 "$1") >>"$3" 2>&1 &
+  # Without a session bus, D-Bus would fork a launcher from the reader's threads (which a sanitised
+  # build does not survive); the reader needs none.
+  (cd "$2" && exec env TAVORIN_NO_SPLASH=1 DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}" "$1") \
+    >>"$3" 2>&1 &
   READER_PID=$!
 }
 

@@ -18,7 +18,11 @@ mkdir -p "$scratch"
 log="$scratch/reader.log"
 : >"$log"
 failed=0
-fail() { echo "FAIL: $*"; failed=1; }
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $* (screen: $scratch/fail-$failed.png)"
+  import -window root "$scratch/fail-$failed.png" 2>/dev/null
+}
 alive() {
   kill -0 "$READER_PID" 2>/dev/null && return 0
   wait "$READER_PID"
@@ -26,20 +30,34 @@ alive() {
   return 1
 }
 at() { xdotool mousemove $((app_x + $1)) $((app_y + $2)); }
-library_shown() { [ "$(pixel $((app_x + 780)) $((app_y + 700)))" = "255,255,255" ]; }
+# The library's tree is white where the menu has a button, and its title bar is dark where the menu's
+# page is still white while its movie loads.
+library_shown() {
+  [ "$(pixel $((app_x + 780)) $((app_y + 700)))" = "255,255,255" ] &&
+    [ "$(pixel $((app_x + 300)) $((app_y + 8)))" != "255,255,255" ]
+}
 previews() { xdotool search --onlyvisible --name "پيش نمايش چاپ" 2>/dev/null | wc -l; }
 
 # Starts the reader on a fresh installation, opens the library and a long chapter (سورة البقرة).
 open_chapter() {
-  reader_install "$cab" "$scratch/install"
-  reader_start "$reader" "$scratch/install" "$log"
-  local i
-  for i in $(seq 120); do # a sanitised build starts slowly
-    library_shown && break
-    at 878 697 && xdotool click 1 # the menu's library button, once the movie is ready
-    sleep 0.5
+  local start i j
+  # The menu's library button, once the movie is ready; a click is given time to open the window
+  # (a second window would open on a second click). The movie's buttons take a click after the
+  # pointer has moved over them. A movie that takes no click for a minute (a loaded machine) gets
+  # one more start of the reader.
+  for start in 1 2; do
+    reader_install "$cab" "$scratch/install"
+    reader_start "$reader" "$scratch/install" "$log"
+    for i in $(seq 6); do
+      at 860 690 && sleep 0.1 && at 878 697 && sleep 0.1 && xdotool click 1
+      for j in $(seq 50); do library_shown && sleep 0.5 && library_shown && break 3; sleep 0.2; done
+    done
+    echo "the menu took no click; starting the reader again"
+    kill "$READER_PID" 2>/dev/null
+    wait "$READER_PID" 2>/dev/null
   done
   library_shown || { fail "the library did not open"; return 1; }
+  sleep 2
   at 901 287 && xdotool click 1
   sleep 2
 }
@@ -54,7 +72,7 @@ escape_case() {
   for i in $(seq 100); do library_shown || break; sleep 0.2; done
   sleep 1
   alive || return
-  library_shown && fail "the library window is still open" && import -window root "$scratch/escape.png"
+  library_shown && fail "the library window is still open"
   [ "$(previews)" -eq 0 ] || fail "a preview opened after Escape"
   xdotool key alt+F4
   reader_wait_exit 20 || fail "the reader did not end on Alt+F4"
@@ -97,4 +115,4 @@ kill "$READER_PID" 2>/dev/null
 if grep -E "double free|corruption|AddressSanitizer|runtime error:|Already printing|Cannot destroy paint device" "$log"; then
   fail "the reader's output shows a fault"
 fi
-exit $failed
+[ "$failed" -eq 0 ]
