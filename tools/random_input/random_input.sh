@@ -17,7 +17,9 @@
 # action), runs.log (each start and end of the reader with its exit status), sanitizer.* (every
 # AddressSanitizer and UBSan report, by process), and incident-N/ for each crash, abnormal exit or
 # hang (the screen unchanged for 20 s while input went in): the last actions, the reader's output, a
-# screenshot and, for a hang, the threads' stacks. The reader is started again after every exit.
+# screenshot and, for a hang, the threads' stacks (a frozen screen whose main thread waits for
+# events is marked idle: the input went nowhere visible). The reader is started again after every
+# exit.
 # summary.txt ends the run.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -51,7 +53,7 @@ export ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0:log_path=$out/san
 export UBSAN_OPTIONS="print_stacktrace=1:log_path=$out/sanitizer${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 RANDOM=$seed
 start=$SECONDS
-run=0 actions=0 incidents=0 crashes=0 hangs=0 exits=0
+run=0 actions=0 incidents=0 crashes=0 hangs=0 idle=0 exits=0
 : >"$out/actions.log"
 : >"$out/runs.log"
 
@@ -145,14 +147,23 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
       frame=$now same_since=$SECONDS restored=""
     elif [ $((SECONDS - same_since)) -ge 20 ] && [ -z "${restored:-}" ]; then
       # A minimised reader leaves nothing to click: bring its windows back once before judging.
-      for w in $(xdotool search --pid "$READER_PID" 2>/dev/null); do xdotool windowmap "$w" windowraise "$w" 2>/dev/null; done
+      for w in $(xdotool search --pid "$READER_PID" 2>/dev/null); do
+        xdotool windowmap "$w" windowactivate "$w" windowraise "$w" 2>/dev/null
+      done
       note "restore windows"
       restored=yes same_since=$((SECONDS - 15))
     elif [ $((SECONDS - same_since)) -ge 20 ]; then
-      hangs=$((hangs + 1))
       incident hang "screen unchanged for $((SECONDS - same_since)) s"
-      command -v gdb >/dev/null &&
-        timeout 60 gdb -p "$READER_PID" -batch -ex "thread apply all bt" >"$out/incident-$incidents/stacks.txt" 2>&1
+      stacks="$out/incident-$incidents/stacks.txt"
+      command -v gdb >/dev/null && timeout 120 gdb -p "$READER_PID" -batch -ex "thread apply all bt" >"$stacks" 2>&1
+      # The main thread waiting for events: the input went nowhere that shows (a modal window
+      # whose buttons the clicks missed); anything else is a hang.
+      if grep -A3 "^Thread 1 " "$stacks" 2>/dev/null | grep -q "poll"; then
+        idle=$((idle + 1))
+        echo "the main thread waits for events: the reader is idle, not hung" >>"$out/incident-$incidents/what.txt"
+      else
+        hangs=$((hangs + 1))
+      fi
       kill -9 "$READER_PID" 2>/dev/null
       wait "$READER_PID" 2>/dev/null
       echo "$((SECONDS - start)) run$run ended after the hang" >>"$out/runs.log"
@@ -166,4 +177,5 @@ reports=$(cat "$out"/sanitizer.* 2>/dev/null | grep -cE "ERROR: AddressSanitizer
 {
   echo "seed $seed, $seconds s, $actions actions, $run runs of the reader"
   echo "crashes $crashes, other abnormal exits $exits, hangs $hangs, sanitiser reports $reports"
+  echo "frozen screens with the reader idle (not counted as hangs) $idle"
 } | tee "$out/summary.txt"
