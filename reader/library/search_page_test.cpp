@@ -289,9 +289,12 @@ private slots:
         QCOMPARE(tree->topLevelItemCount(), 20000);
         QCOMPARE(page->contor()->text(), QString("20000"));
         QVERIFY(tree->uniformRowHeights());
+        // in scan order: the 20,000 chapters that follow the first book's, one after the other
+        const int first = tree->topLevelItem(0)->data(0, Qt::UserRole + 1).toInt();
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
-            QCOMPARE(tree->topLevelItem(i)->data(0, Qt::UserRole + 1).toString(), QString::number(i + 4));
+            QCOMPARE(tree->topLevelItem(i)->data(0, Qt::UserRole + 1).toString(), QString::number(first + i));
         QCOMPARE(tree->topLevelItem(0)->text(0), ui("پر 0"));
+        QCOMPARE(tree->topLevelItem(19999)->text(0), ui("پر 19999"));
         QVERIFY(!updates.seen.isEmpty());
         QVERIFY2(updates.seen.size() <= ms / 16 + 2, qPrintable(QString::number(updates.seen.size())));
         QCOMPARE(updates.seen.last().second, toQ(fulltext::progressText(20000)));
