@@ -7,8 +7,8 @@
 //       in the search box to the final count shown (the count label painted, the progress window at its
 //       final text). Medians over N runs (default 5), in milliseconds.
 
-#include "reader/helpers/cp1256.h"
 #include "bench/window_bench_support.h"
+#include "reader/helpers/cp1256.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/helpers/web_browser.h"

@@ -121,7 +121,8 @@ void HelpMain2::drag(QPoint global) {
     }
     const int minW = kMinimumSize.width(), minH = kMinimumSize.height();
     if (resizing_ & Qt::LeftEdge) g.setLeft(std::clamp(g.left() + d.x(), 0, g.right() + 1 - minW));
-    if (resizing_ & Qt::RightEdge) g.setRight(std::clamp(g.right() + d.x(), g.left() + minW - 1, area.right()));
+    if (resizing_ & Qt::RightEdge)
+        g.setRight(std::clamp(g.right() + d.x(), g.left() + minW - 1, area.right()));
     if (resizing_ & Qt::TopEdge) g.setTop(std::clamp(g.top() + d.y(), 0, g.bottom() + 1 - minH));
     if (resizing_ & Qt::BottomEdge)
         g.setBottom(std::clamp(g.bottom() + d.y(), g.top() + minH - 1, area.bottom()));

@@ -15,8 +15,8 @@
 #include "reader/startup/app_window.h"
 #include "reader/startup/guard.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -145,7 +145,8 @@ MainLib::~MainLib() {
 HotSpot* MainLib::addHotSpot(const char* name, void (MainLib::*handler)()) {
     auto* h = new HotSpot(layoutItem(L, name), paths_, this);
     if (handler)
-        connect(h, &HotSpot::clicked, this, [this, handler, name] { handle(name, "Click", [&] { (this->*handler)(); }); });
+        connect(h, &HotSpot::clicked, this,
+                [this, handler, name] { handle(name, "Click", [&] { (this->*handler)(); }); });
     hotSpots_.push_back(h);
     return h;
 }
@@ -352,7 +353,8 @@ void MainLib::hold() {
 
 void MainLib::release() {
     if (--holds_ > 0 || !closePending_) return;
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void MainLib::syncTree() {

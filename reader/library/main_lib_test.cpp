@@ -3,10 +3,10 @@
 #include "reader/help/help_main.h"
 #include "reader/help/help_main2.h"
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/dbf.h"
 #include "reader/helpers/hot_spot.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/web_browser.h"
-#include "reader/helpers/dbf.h"
 #include "reader/library/main_lib.h"
 #include "reader/library/page_tools.h"
 #include "reader/library/progress_window.h"
@@ -19,23 +19,23 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QKeyEvent>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QFileInfo>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
-#include <QToolButton>
-#include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -70,8 +70,8 @@ QString longChapterPage() {
     QString text = QString::fromUtf8("به نام خداوند جان و خرد");
     for (int i = 0; i < 300; ++i)
         text += QString::fromUtf8(" كزين برتر انديشه برنگذرد سطر ") + QString::number(i) + "<br>";
-    return QString::fromUtf8("<font color=Green><B><center>آغاز</center></b></font><BR><p align=justify>") + text +
-           "</p>";
+    return QString::fromUtf8("<font color=Green><B><center>آغاز</center></b></font><BR><p align=justify>") +
+           text + "</p>";
 }
 
 // Left and right edges of the ink of a PDF page, in millimetres from the paper's left edge.
@@ -96,7 +96,8 @@ QString pdfText(const QString& pdf) {
     p.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
     p.waitForFinished(20000);
     // pdftotext marks right-to-left and left-to-right runs with embedding marks: the words are what counts.
-    return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression("[\u202A-\u202E\u200E\u200F]"));
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .remove(QRegularExpression("[\u202A-\u202E\u200E\u200F]"));
 }
 
 // A press, a move and a release of the left button on w, at points of w.
@@ -440,7 +441,8 @@ private slots:
         w->MENU3Click();
         box->setText(QString::fromUtf8("الله"));
         const auto [left, right] = inkColumns(box);
-        QVERIFY2(left > box->width() / 2, qPrintable(QString("%1..%2 of %3").arg(left).arg(right).arg(box->width())));
+        QVERIFY2(left > box->width() / 2,
+                 qPrintable(QString("%1..%2 of %3").arg(left).arg(right).arg(box->width())));
         // the result tree fills its rectangle of the layout table
         QTreeWidget* results = w->searchPage()->treeView();
         QCOMPARE(QRect(results->mapTo(w, QPoint()), results->size()), QRect(752, 210, 250, 538));
@@ -467,7 +469,8 @@ private slots:
             // right to left: the title stands at the cell's right end
             if (cell.right() - 400 < tree->viewport()->width()) continue;
             away = true;
-            const QImage img = tree->viewport()->grab().toImage().copy(cell.intersected(tree->viewport()->rect()));
+            const QImage img =
+                tree->viewport()->grab().toImage().copy(cell.intersected(tree->viewport()->rect()));
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x)
                     QVERIFY(QColor(img.pixel(x, y)) != highlight);
@@ -476,10 +479,11 @@ private slots:
         // the find in page marks its match in the active selection colours, though the focus stays in
         // the find box
         QVERIFY(waitFor([&] { return bodyText().contains("alpha"); }));
-        QCOMPARE(w->webBrowser()
-                     ->evaluate("getComputedStyle(document.body, '::selection').backgroundColor")
-                     .toString(),
-                 QString("rgb(%1, %2, %3)").arg(highlight.red()).arg(highlight.green()).arg(highlight.blue()));
+        QCOMPARE(
+            w->webBrowser()
+                ->evaluate("getComputedStyle(document.body, '::selection').backgroundColor")
+                .toString(),
+            QString("rgb(%1, %2, %3)").arg(highlight.red()).arg(highlight.green()).arg(highlight.blue()));
     }
 
     void escapeDuringTheBuildStopsIt() {
@@ -505,8 +509,9 @@ private slots:
         for (int i = 0; i < doc.pageCount(); ++i) {
             const auto [left, right] = inkEdgesMm(doc, i);
             const double width = doc.pagePointSize(i).width() * 25.4 / 72;
-            QVERIFY2(left >= 10 && width - right >= 10,
-                     qPrintable(QString("page %1: ink %2..%3 mm of %4").arg(i).arg(left).arg(right).arg(width)));
+            QVERIFY2(
+                left >= 10 && width - right >= 10,
+                qPrintable(QString("page %1: ink %2..%3 mm of %4").arg(i).arg(left).arg(right).arg(width)));
         }
     }
 
@@ -514,8 +519,9 @@ private slots:
     // queue keeps the text.
     void aPrintedPageGoesToThePrinterAsAPdfJob() {
         // the server's filters run as the printing user, who must reach its folder inside ours
-        fs::permissions(dir.parent_path(), fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
-                                               fs::perms::group_exec,
+        fs::permissions(dir.parent_path(),
+                        fs::perms::others_read | fs::perms::others_exec | fs::perms::group_read |
+                            fs::perms::group_exec,
                         fs::perm_options::add);
         test::PrivateCups cups;
         QVERIFY2(cups.running(), "cupsd, lpadmin and lpstat are installed by scripts/install-deps");

@@ -74,20 +74,22 @@ QString paintPdf(const QString& pdf, QPrinter& printer) {
 QString submitPdf(const QString& pdf, QPrinter& printer, const QString& title) {
     if (!printer.outputFileName().isEmpty()) {
         QFile::remove(printer.outputFileName());
-        return QFile::copy(pdf, printer.outputFileName()) ? QString() : "cannot write " + printer.outputFileName();
+        return QFile::copy(pdf, printer.outputFileName()) ? QString()
+                                                          : "cannot write " + printer.outputFileName();
     }
 #if defined(TAVORIN_HAVE_CUPS)
     cups_option_t* options = nullptr;
     int n = 0;
-    n = cupsAddOption("copies", QByteArray::number(std::max(1, printer.copyCount())).constData(), n, &options);
+    n = cupsAddOption("copies", QByteArray::number(std::max(1, printer.copyCount())).constData(), n,
+                      &options);
     if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty())
         n = cupsAddOption("page-ranges", printer.pageRanges().toString().toUtf8().constData(), n, &options);
     if (printer.duplex() == QPrinter::DuplexLongSide)
         n = cupsAddOption("sides", "two-sided-long-edge", n, &options);
     else if (printer.duplex() == QPrinter::DuplexShortSide)
         n = cupsAddOption("sides", "two-sided-short-edge", n, &options);
-    const int job = cupsPrintFile(printer.printerName().toUtf8().constData(), QFile::encodeName(pdf).constData(),
-                                  title.toUtf8().constData(), n, options);
+    const int job = cupsPrintFile(printer.printerName().toUtf8().constData(),
+                                  QFile::encodeName(pdf).constData(), title.toUtf8().constData(), n, options);
     cupsFreeOptions(n, options);
     return job > 0 ? QString() : QString::fromUtf8(cupsLastErrorString());
 #else

@@ -94,7 +94,7 @@ private:
     QLabel* startseach21_ = nullptr;
     QTreeWidget* TreeView_ = nullptr;
     QButtonGroup* modes_ = nullptr;
-    QIcon resultIcon_; // "pen", and "pencil" while selected
+    QIcon resultIcon_;                // "pen", and "pencil" while selected
     QList<QTreeWidgetItem*> retired_; // the previous search's nodes, freed after the new ones are shown
     fulltext::Query query_; // term, WORD_HTML, positioning string and highlight phrase of the last search
     bool searching_ = false;

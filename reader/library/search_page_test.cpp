@@ -272,8 +272,9 @@ private slots:
             bool eventFilter(QObject*, QEvent* e) override {
                 if (e->type() == QEvent::ChildAdded)
                     if (auto* p = qobject_cast<ProgressWindow*>(static_cast<QChildEvent*>(e)->child()))
-                        connect(p, &ProgressWindow::updated, this,
-                                [this](int percent, const QString& text) { seen.append({percent, text}); });
+                        connect(p, &ProgressWindow::updated, this, [this](int percent, const QString& text) {
+                            seen.append({percent, text});
+                        });
                 return false;
             }
         } updates;

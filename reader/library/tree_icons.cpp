@@ -115,11 +115,12 @@ public:
         const QWidget* w = o.widget;
         QStyle* style = w ? w->style() : QApplication::style();
         if (o.state & QStyle::State_Selected) {
-            const QPalette::ColorGroup g = (o.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+            const QPalette::ColorGroup g =
+                (o.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
             const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
             const int width = std::min(text.width(), o.fontMetrics.horizontalAdvance(o.text) + 8);
-            const QRect label =
-                QStyle::alignedRect(o.direction, Qt::AlignLeading | Qt::AlignVCenter, {width, text.height()}, text);
+            const QRect label = QStyle::alignedRect(o.direction, Qt::AlignLeading | Qt::AlignVCenter,
+                                                    {width, text.height()}, text);
             p->fillRect(label, colours_.brush(g, QPalette::Highlight));
             o.palette.setColor(QPalette::Text, colours_.color(g, QPalette::HighlightedText));
             o.state &= ~QStyle::State_Selected;

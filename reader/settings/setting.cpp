@@ -89,11 +89,10 @@ Setting::Setting(SharedState& state, const PathResolver& paths, QWidget* parent)
         new HotSpot(layoutItem(L, name), paths_, this);
 
     auto on = [this](const char* control, auto&& act) {
-        connect(hotSpot(control), &HotSpot::clicked, this,
-                [this, control, act] {
-                    const KeepAlive alive(this); // the font and colour dialogs wait in loops of their own
-                    guard(routineName(control, "Click"), act);
-                });
+        connect(hotSpot(control), &HotSpot::clicked, this, [this, control, act] {
+            const KeepAlive alive(this); // the font and colour dialogs wait in loops of their own
+            guard(routineName(control, "Click"), act);
+        });
     };
     on("textfont", [this] { chooseFont(pickers_.textFont, label("font2")); });
     on("pavarfont", [this] { chooseFont(pickers_.noteFont, label("font3")); });

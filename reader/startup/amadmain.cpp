@@ -14,9 +14,9 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTranslator>
 
 namespace tavorin {
 
