@@ -7,6 +7,7 @@
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
+#include "reader/helpers/text_box.h"
 #include "reader/notepad/frmprint.h"
 #include "reader/notepad/notepad_lib_layout.h"
 #include "reader/notepad/office.h"
@@ -118,13 +119,13 @@ NotepadLib::NotepadLib(SharedState& state, const PathResolver& paths, QWidget* p
     edit_ = new QPlainTextEdit(this);
     edit_->setObjectName("Edit1");
     edit_->setGeometry(toQRect(layoutItem(L, "Edit1").rect));
-    edit_->setLayoutDirection(Qt::RightToLeft);
+    makeRightToLeft(edit_);
     setBoxText(state_.fishtext);
 
     const std::pair<const char*, void (NotepadLib::*)()> spots[] = {
-        {"open", &NotepadLib::openClick},       {"save", &NotepadLib::saveClick},
-        {"clear", &NotepadLib::clearClick},     {"printer", &NotepadLib::printerClick},
-        {"ExitFull", &NotepadLib::exitClick},   {"minimize", nullptr},
+        {"open", &NotepadLib::openClick},     {"save", &NotepadLib::saveClick},
+        {"clear", &NotepadLib::clearClick},   {"printer", &NotepadLib::printerClick},
+        {"ExitFull", &NotepadLib::exitClick}, {"minimize", nullptr},
     };
     for (auto [name, handler] : spots) {
         auto* h = new HotSpot(layoutItem(L, name), paths_, this);
@@ -189,7 +190,8 @@ bool NotepadLib::runOffice(const std::function<void()>& work) {
 
 void NotepadLib::saveFailed(const fs::path& file) {
     clearStatus();
-    msgbox(ui("يادداشت ذخيره نشد؛ سيستم قادر به نوشتن فايل زير نمي باشد") + "\r" + textOf(file), 16, ui("اخطار"));
+    msgbox(ui("يادداشت ذخيره نشد؛ سيستم قادر به نوشتن فايل زير نمي باشد") + "\r" + textOf(file), 16,
+           ui("اخطار"));
 }
 
 void NotepadLib::afterTextSave(const fs::path& file) {

@@ -109,6 +109,20 @@ private slots:
         QCOMPARE(f->state.fishtext, std::string());
     }
 
+    // Every line reads from the right edge, also one that opens with a neutral character or Latin text.
+    void linesStandAtTheRightEdge() {
+        f->state.fishtext = fa("---\r(1) ") + "abc\r" + fa("سورة الفاتحة");
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QImage shot = w->edit1()->viewport()->grab().toImage();
+        const QRgb paper = shot.pixel(2, 2);
+        int leftmostInk = shot.width();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < qGray(paper) - 80) leftmostInk = std::min(leftmostInk, x);
+        QVERIFY2(leftmostInk > shot.width() / 2, qPrintable(QString("ink from x=%1").arg(leftmostInk)));
+    }
+
     void eachRequestOpensItsOwnNotepad() {
         f->state.fishtext = "one";
         open();

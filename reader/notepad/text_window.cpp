@@ -1,5 +1,7 @@
 #include "reader/notepad/text_window.h"
 
+#include "reader/helpers/text_box.h"
+
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/notepad/notepad_lib_core.h"
@@ -29,7 +31,7 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
     layout->addWidget(title);
     edit_ = new QPlainTextEdit;
     edit_->setObjectName("edit");
-    edit_->setLayoutDirection(Qt::RightToLeft);
+    makeRightToLeft(edit_);
     loaded_ = readRegularFile(file).value_or(std::string());
     edit_->setPlainText(toQ(boxDisplay(loaded_)));
     layout->addWidget(edit_);
@@ -42,7 +44,8 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
     row->addWidget(closeButton);
     row->addStretch();
     layout->addLayout(row);
-    connect(saveButton, &QPushButton::clicked, this, [this] { guard(routineName("save", "Click"), [this] { save(); }); });
+    connect(saveButton, &QPushButton::clicked, this,
+            [this] { guard(routineName("save", "Click"), [this] { save(); }); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     resize(640, 480);
 }
@@ -50,8 +53,8 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
 bool TextWindow::save() {
     const std::string bytes = notesFromBox(fromQ(edit_->toPlainText()), loaded_);
     if (!writeNotesFile(file_, bytes)) {
-        msgbox(ui("سيستم قادر به ذخيره فايل زير نمي باشد") + "\r" + QString::fromStdString(file_.string()), 16,
-               ui("اخطار"));
+        msgbox(ui("سيستم قادر به ذخيره فايل زير نمي باشد") + "\r" + QString::fromStdString(file_.string()),
+               16, ui("اخطار"));
         return false;
     }
     loaded_ = bytes;
