@@ -53,26 +53,62 @@ public:
 struct DirEntry {
     std::string name;
     bool directory = false;
-    bool hidden = false; // Linux: the name starts with '.'
-    bool system = false; // Linux: not a regular file or folder (device, pipe, socket, folder link)
-    int64_t size = 0;    // 0 for folders
+    bool hidden = false; // Linux: the name starts with '.'; Windows: the hidden attribute
+    // Linux: not a regular file or folder (device, pipe, socket, folder link); Windows: the system
+    // attribute, or a folder reached through a junction or link
+    bool system = false;
+    int64_t size = 0; // 0 for folders
 };
 
 class Files {
 public:
     virtual ~Files() = default;
-    // Every entry of a folder except "." and "..", in the order a disc lists them (byte order of the
-    // names on Linux). Empty when the folder cannot be listed.
+    // Every entry of a folder except "." and "..", in the order a disc lists them: by name (byte
+    // order on Linux; on Windows letter case aside, as NTFS and CD file systems list them). Empty when
+    // the folder cannot be listed.
     virtual std::vector<DirEntry> list(const std::string& dir) = 0;
     // A path written with Windows spelling (any letter case, '\' or '/') as the real path: each
     // component that exists is matched without regard to letter case (the exact spelling wins, then
-    // the first in byte order); the rest keeps the spelling given.
+    // the first in byte order); the rest keeps the spelling given. Windows: the path with '\' only.
     virtual std::string resolve(const std::string& path) = 0;
     // Sets the file's permission to run it (the copy carries no attributes over).
     virtual void makeExecutable(const std::string& path) = 0;
     // Clears attributes that could block deleting the file (read-only).
     virtual void clearAttributes(const std::string& path) = 0;
+
+    // Anything is there, a link itself (also one that leads nowhere) included.
+    virtual bool exists(const std::string& path) = 0;
+    // A regular file, or a folder (a link to one counts).
+    virtual bool isFile(const std::string& path) = 0;
+    virtual bool isDirectory(const std::string& path) = 0;
+    // The folder with its missing parents; true when it is a folder afterwards.
+    virtual bool createDirectories(const std::string& path) = 0;
+    // One level; true when it is a folder afterwards.
+    virtual bool createDirectory(const std::string& path) = 0;
+    // All bytes of source into destination, created or replaced. A copy that fails leaves no
+    // destination behind. Throws InstallError naming the file and the system's reason.
+    virtual void copyFile(const std::string& source, const std::string& destination) = 0;
+    // Deletes a file (a link itself, never what it leads to); empty when done, else the system's
+    // error text.
+    virtual std::string removeFile(const std::string& path) = 0;
+    // Renames a file within its volume; empty when done, else the system's error text.
+    virtual std::string rename(const std::string& from, const std::string& to) = 0;
+    // Removes a folder when it is empty; false otherwise.
+    virtual bool removeDirectory(const std::string& path) = 0;
+    // The whole content of a regular file of at most limit bytes; nothing for anything else (no file
+    // there, a folder, a device, a longer file) or when it cannot be read.
+    virtual std::optional<std::string> readFile(const std::string& path, std::size_t limit) = 0;
+    // Creates or replaces the file with bytes; false when that fails.
+    virtual bool writeFile(const std::string& path, std::string_view bytes) = 0;
 };
+
+// The folder part of a path: everything before its last separator ('/' or, on Windows, also '\');
+// empty when there is none.
+std::string parentFolder(const std::string& path);
+
+// The path with the extension of its last component (from its last dot) replaced by extension, or with
+// extension added when it has none.
+std::string withExtension(const std::string& path, std::string_view extension);
 
 // ---- folders -----------------------------------------------------------------------------------
 struct ShellFolders {

@@ -1,35 +1,40 @@
 #pragma once
 // Test helpers of setup and uninstall: a scratch home (home, XDG folders, temporary folder and the
 // registry's roots inside one fresh folder below the system's temporary folder), removed at the end.
+// On Windows the scratch folder holds the home and the temporary folder; the registry and the shell
+// folders are the system's own (the tests run in a scratch Wine prefix).
 
+#ifdef _WIN32
+#include "installkit/windows/windows_platform.h"
+#else
 #include "installkit/linux/linux_platform.h"
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 namespace tavorin::test {
 
-class ScratchHome {
+// A fresh folder below the system's temporary folder, removed with everything in it at the end.
+class ScratchRoot {
 public:
-    explicit ScratchHome(const std::string& tempName = "tmp") {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tavorin-home-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        root_ = tmpl;
-        env_.home = (root_ / "home").string();
-        env_.configHome = env_.home + "/.config";
-        env_.dataHome = env_.home + "/.local/share";
-        env_.tempDir = (root_ / tempName).string();
-        env_.machineKeys = (root_ / "machine").string();
-        env_.userKeys = env_.configHome + "/tavorin/registry/HKEY_CURRENT_USER";
-        std::filesystem::create_directories(env_.home);
-        std::filesystem::create_directories(env_.tempDir);
+    ScratchRoot() {
+        // A random name; creating the folder fails when the name is taken.
+        std::mt19937_64 rng{std::random_device{}()};
+        for (int i = 0; i < 100 && root_.empty(); ++i) {
+            const auto p = std::filesystem::temp_directory_path() / ("tavorin-home-" + std::to_string(rng()));
+            if (std::filesystem::create_directory(p)) root_ = p;
+        }
+        if (root_.empty()) throw std::runtime_error("no scratch folder");
     }
-    ~ScratchHome() {
+    ~ScratchRoot() {
         std::error_code ec;
+        // Read-only entries made by a test must not stop the clean-up.
         for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
              !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
             if (!it->is_symlink())
@@ -37,10 +42,52 @@ public:
                                              std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(root_, ec);
     }
-    ScratchHome(const ScratchHome&) = delete;
-    ScratchHome& operator=(const ScratchHome&) = delete;
+    ScratchRoot(const ScratchRoot&) = delete;
+    ScratchRoot& operator=(const ScratchRoot&) = delete;
 
     const std::filesystem::path& root() const { return root_; }
+
+    // Writes bytes to a file below the scratch folder, creating its folders.
+    std::filesystem::path write(const std::string& rel, const std::string& bytes) const {
+        const auto p = root_ / rel;
+        std::filesystem::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+#ifdef _WIN32
+class ScratchHome : public ScratchRoot {
+public:
+    explicit ScratchHome(const std::string& tempName = "tmp") : tempDir_((root() / tempName).string()) {
+        std::filesystem::create_directories(home());
+        std::filesystem::create_directories(tempDir_);
+    }
+
+    std::filesystem::path home() const { return root() / "home"; }
+    const std::string& tempDir() const { return tempDir_; }
+    installkit::Platform platform() const { return installkit::win32::makePlatform(); }
+
+private:
+    std::string tempDir_;
+};
+#else
+class ScratchHome : public ScratchRoot {
+public:
+    explicit ScratchHome(const std::string& tempName = "tmp") {
+        env_.home = (root() / "home").string();
+        env_.configHome = env_.home + "/.config";
+        env_.dataHome = env_.home + "/.local/share";
+        env_.tempDir = (root() / tempName).string();
+        env_.machineKeys = (root() / "machine").string();
+        env_.userKeys = env_.configHome + "/tavorin/registry/HKEY_CURRENT_USER";
+        std::filesystem::create_directories(env_.home);
+        std::filesystem::create_directories(env_.tempDir);
+    }
+
     std::filesystem::path home() const { return env_.home; }
     const installkit::linuxos::Environment& env() const { return env_; }
     installkit::Platform platform() const { return installkit::linuxos::makePlatform(env_); }
@@ -54,18 +101,10 @@ public:
         setenv("TAVORIN_MACHINE_REGISTRY", env_.machineKeys.c_str(), 1);
     }
 
-    // Writes bytes to a file below the scratch folder, creating its folders.
-    std::filesystem::path write(const std::string& rel, const std::string& bytes) const {
-        const auto p = root_ / rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
 private:
-    std::filesystem::path root_;
     installkit::linuxos::Environment env_;
 };
+#endif
 
 inline std::string readBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

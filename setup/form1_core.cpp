@@ -1,7 +1,5 @@
 #include "setup/form1_core.h"
 
-#include <filesystem>
-
 namespace tavorin::setup {
 
 std::optional<std::string> installedProgram(installkit::Platform& platform, const FixedNames& names) {
@@ -10,13 +8,12 @@ std::optional<std::string> installedProgram(installkit::Platform& platform, cons
     const auto value = platform.registry->read(installkit::Root::LocalMachine, key, "MainProgram");
     if (!value || value->empty()) return std::nullopt;
     const std::string file = platform.files->resolve(*value);
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    if (!platform.files->isFile(file)) return std::nullopt;
     return file;
 }
 
 bool startInstalled(installkit::Platform& platform, const std::string& program) {
-    return platform.shell->startProgram(program, std::filesystem::path(program).parent_path().string());
+    return platform.shell->startProgram(program, installkit::parentFolder(program));
 }
 
 } // namespace tavorin::setup

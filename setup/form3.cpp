@@ -60,8 +60,9 @@ void TForm3::setPathText(const QString& path) {
 }
 
 void TForm3::changeClick() {
-    const std::string start = chooserStart(installkit::toNative(pathText()), installer_.names.installFolder,
-                                           wizard_.platform.folders->defaultInstallParent());
+    const std::string start =
+        chooserStart(*wizard_.platform.files, installkit::toNative(pathText()),
+                     installer_.names.installFolder, wizard_.platform.folders->defaultInstallParent());
     wizard_.form4->openAt(installkit::fromNative(start));
     wizard_.form4->move(pos()); // over this window, whose artwork it shows dimmed
     wizard_.form4->exec();

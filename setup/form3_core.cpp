@@ -1,19 +1,8 @@
 #include "setup/form3_core.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
 namespace tavorin::setup {
 
 using installkit::InstallError;
-using installkit::systemErrorText;
 
 int64_t gaugeUnits(int64_t bytes) {
     int64_t q = bytes / 1000;
@@ -57,75 +46,27 @@ void Installer::ScanSource(const std::string& prefix) {
 }
 
 void Installer::CreateTargetTree() {
-    std::error_code ec;
-    if (!fs::is_directory(target_, ec)) fs::create_directories(target_, ec);
-    if (!fs::is_directory(target_, ec)) throw FatalError{kNoTargetMessage, FatalError::Icon::Warning};
+    if (!platform_.files->createDirectories(target_))
+        throw FatalError{kNoTargetMessage, FatalError::Icon::Warning};
     for (const std::string& d : tables_.directories)
-        fs::create_directories(join(target_, d), ec); // failures show when a file is copied into it
+        platform_.files->createDirectories(join(target_, d)); // failures show when a file is copied into it
 }
 
 void Installer::CopyOneFile(const std::string& source, const std::string& destination) {
-    auto fail = [&](const std::string& what, int err) {
-        throw InstallError("Cannot " + what + " \"" + (what == "read" ? source : destination) +
-                           "\": " + systemErrorText(err));
-    };
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) fail("read", errno);
-    const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        fail("create", err);
-    }
-    // A stream copy inside the kernel where the system offers one, else through a buffer.
-    int err = 0;
-    bool kernel = true;
-    std::vector<char> buffer;
-    for (;;) {
-        ssize_t n;
-        if (kernel) {
-            n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                kernel = false;
-                buffer.resize(size_t(1) << 20);
-                continue;
-            }
-        } else {
-            n = ::read(in, buffer.data(), buffer.size());
-            for (ssize_t done = 0; n > 0 && done < n;) {
-                const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
-                if (w < 0 && errno == EINTR) continue;
-                if (w < 0) {
-                    n = -1;
-                    break;
-                }
-                done += w;
-            }
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) err = errno;
-        if (n <= 0) break;
-    }
-    ::close(in);
-    if (::close(out) != 0 && !err) err = errno;
-    if (err) {
-        // A half-copied file must not stay: a later run keeps existing files and would never mend it.
-        ::unlink(destination.c_str());
-        throw InstallError("Cannot copy \"" + source + "\" to \"" + destination +
-                           "\": " + systemErrorText(err));
-    }
+    platform_.files->copyFile(source, destination);
 }
 
 void Installer::renameShipped(const std::string& shipped, const std::string& installed) {
-    const std::string from = platform_.files->resolve(join(target_, shipped));
-    const std::string old = platform_.files->resolve(join(target_, installed));
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(old, ec)) && ::unlink(old.c_str()) != 0)
-        throw InstallError("Cannot delete \"" + old + "\": " + systemErrorText(errno));
+    installkit::Files& files = *platform_.files;
+    const std::string from = files.resolve(join(target_, shipped));
+    const std::string old = files.resolve(join(target_, installed));
+    if (files.exists(old))
+        if (const std::string refused = files.removeFile(old); !refused.empty())
+            throw InstallError("Cannot delete \"" + old + "\": " + refused);
     const std::string to = join(target_, installed);
-    if (::rename(from.c_str(), to.c_str()) != 0)
-        throw InstallError("Cannot rename \"" + from + "\": " + systemErrorText(errno));
-    platform_.files->makeExecutable(to);
+    if (const std::string refused = files.rename(from, to); !refused.empty())
+        throw InstallError("Cannot rename \"" + from + "\": " + refused);
+    files.makeExecutable(to);
 }
 
 void Installer::run(const std::string& target, EngineView& view) {
@@ -134,8 +75,8 @@ void Installer::run(const std::string& target, EngineView& view) {
     major_ = platform_.folders->platformMajorVersion();
     view.processEvents();
     // 2, 3: the disc's CAB folder, scanned from the start directory.
-    std::error_code ec;
-    if (!fs::is_directory(disc(names.sourceFolder), ec)) throw FatalError{kNoCabMessage};
+    installkit::Files& files = *platform_.files;
+    if (!files.isDirectory(disc(names.sourceFolder))) throw FatalError{kNoCabMessage};
     tables_ = {};
     ScanSource("");
     // 4, 5: the target and its free space.
@@ -159,15 +100,15 @@ void Installer::run(const std::string& target, EngineView& view) {
         view.setGaugePosition(gaugeUnits(copied));
         view.setFileName("File: " + names.sourceFolder + installkit::kSep + rel);
         view.processEvents();
-        if (fs::exists(fs::symlink_status(platform_.files->resolve(destination), ec))) continue;
+        if (files.exists(files.resolve(destination))) continue;
         CopyOneFile(join(cab, rel), destination);
     }
     // 10 to 13: the system's part, the program names, the record file, the shortcuts and the key.
     InstallSystemFiles();
     InstallFonts();
-    if (fs::exists(platform_.files->resolve(join(target_, "Tavorin.dat")), ec))
+    if (files.exists(files.resolve(join(target_, "Tavorin.dat"))))
         renameShipped("Tavorin.dat", names.productName + ".EXE");
-    if (fs::exists(platform_.files->resolve(join(target_, "uninstall.dat")), ec)) {
+    if (files.exists(files.resolve(join(target_, "uninstall.dat")))) {
         renameShipped("uninstall.dat", "Uninstall.EXE");
         writeInstallCfg();
     }

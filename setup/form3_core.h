@@ -80,7 +80,7 @@ public:
     // Steps, usable on their own.
     void ScanSource(const std::string& prefix);
     void CreateTargetTree();
-    static void CopyOneFile(const std::string& source, const std::string& destination);
+    void CopyOneFile(const std::string& source, const std::string& destination);
     void InstallSystemFiles();
     void InstallFonts();
     void writeInstallCfg();

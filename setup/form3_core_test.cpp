@@ -224,13 +224,15 @@ TEST(CopyOneFile, CopiesAllBytesAndLeavesNoHalfFileBehind) {
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = char(i * 7919 % 251);
     const fs::path src = h.write("src.bin", big);
-    Installer::CopyOneFile(src.string(), (h.root() / "dst.bin").string());
+    auto p = h.platform();
+    Installer engine(p, h.root().string());
+    engine.CopyOneFile(src.string(), (h.root() / "dst.bin").string());
     EXPECT_EQ(readBytes(h.root() / "dst.bin"), big);
-    EXPECT_THROW(Installer::CopyOneFile((h.root() / "missing").string(), (h.root() / "x").string()),
+    EXPECT_THROW(engine.CopyOneFile((h.root() / "missing").string(), (h.root() / "x").string()),
                  installkit::InstallError);
     // A source that cannot be read to its end (a folder) leaves no destination file.
     fs::create_directories(h.root() / "folder");
-    EXPECT_THROW(Installer::CopyOneFile((h.root() / "folder").string(), (h.root() / "y").string()),
+    EXPECT_THROW(engine.CopyOneFile((h.root() / "folder").string(), (h.root() / "y").string()),
                  installkit::InstallError);
     EXPECT_FALSE(fs::exists(h.root() / "y"));
 }

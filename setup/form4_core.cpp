@@ -2,8 +2,6 @@
 
 #include "setup/strunit.h"
 
-#include <filesystem>
-
 namespace tavorin::setup {
 
 std::string GroupThousands(const std::string& s) {
@@ -30,7 +28,7 @@ std::string chosenPath(const std::string& folder, const std::string& installFold
     return path + installFolder;
 }
 
-std::string chooserStart(const std::string& path, const std::string& installFolder,
+std::string chooserStart(installkit::Files& files, const std::string& path, const std::string& installFolder,
                          const std::string& fallback) {
     std::string parent;
     if (path.size() <= 255) {
@@ -40,8 +38,7 @@ std::string chooserStart(const std::string& path, const std::string& installFold
         // Past the 8-bit positions the same cut is made on the whole text.
         parent = path.substr(0, path.size() - installFolder.size());
     }
-    std::error_code ec;
-    if (parent.empty() || !std::filesystem::is_directory(parent, ec)) return fallback;
+    if (parent.empty() || !files.isDirectory(parent)) return fallback;
     return parent;
 }
 

@@ -24,7 +24,7 @@ std::string chosenPath(const std::string& folder, const std::string& installFold
 
 // The folder the chooser opens at: the path without the install folder name at its end, or the
 // fallback when that is no existing folder.
-std::string chooserStart(const std::string& path, const std::string& installFolder,
+std::string chooserStart(installkit::Files& files, const std::string& path, const std::string& installFolder,
                          const std::string& fallback);
 
 } // namespace tavorin::setup

@@ -52,22 +52,31 @@ TEST(Strunit, GroupThousandsPutsACommaBeforeEachGroupOfThree) {
 }
 
 TEST(FolderChooser, OkPutsExactlyOneSeparatorBeforeTheInstallFolder) {
-    EXPECT_EQ(chosenPath("/", "Tavorin"), "/Tavorin");
-    EXPECT_EQ(chosenPath("/home/u/Apps", "Tavorin"), "/home/u/Apps/Tavorin");
-    EXPECT_EQ(chosenPath("/home/u/Apps/", "Tavorin"), "/home/u/Apps/Tavorin");
-    const std::string deep = "/" + std::string(300, 'x');
-    EXPECT_EQ(chosenPath(deep, "Tavorin"), deep + "/Tavorin") << "a long path is taken whole";
+    const std::string s(1, installkit::kSep);
+    EXPECT_EQ(chosenPath(s, "Tavorin"), s + "Tavorin");
+    EXPECT_EQ(chosenPath(s + "home" + s + "Apps", "Tavorin"), s + "home" + s + "Apps" + s + "Tavorin");
+    EXPECT_EQ(chosenPath(s + "home" + s + "Apps" + s, "Tavorin"), s + "home" + s + "Apps" + s + "Tavorin");
+    const std::string deep = s + std::string(300, 'x');
+    EXPECT_EQ(chosenPath(deep, "Tavorin"), deep + s + "Tavorin") << "a long path is taken whole";
 }
 
 TEST(FolderChooser, OpensAtTheParentOfThePathOrTheFallback) {
     ScratchHome h;
-    const std::string home = h.env().home;
+    const std::string s(1, installkit::kSep);
+    const std::string home = h.home().string();
+#ifdef _WIN32
+    // Past 255 characters with the install folder, within the 260 that Windows' ANSI calls take.
+    const std::string deep = home + s + std::string(250 - home.size() - 1, 'd');
+#else
     const std::string deep =
-        home + "/" + std::string(100, 'd') + "/" + std::string(100, 'e') + "/" + std::string(100, 'f');
+        home + s + std::string(100, 'd') + s + std::string(100, 'e') + s + std::string(100, 'f');
+#endif
     std::filesystem::create_directories(deep);
-    EXPECT_EQ(chooserStart(home + "/Tavorin", "Tavorin", "/fallback"), home + "/");
-    EXPECT_EQ(chooserStart(home + "/gone/Tavorin", "Tavorin", "/fallback"), "/fallback");
-    EXPECT_EQ(chooserStart(deep + "/Tavorin", "Tavorin", "/fb"), deep + "/") << "past 255 characters";
+    auto p = h.platform();
+    EXPECT_EQ(chooserStart(*p.files, home + s + "Tavorin", "Tavorin", "/fallback"), home + s);
+    EXPECT_EQ(chooserStart(*p.files, home + s + "gone" + s + "Tavorin", "Tavorin", "/fallback"), "/fallback");
+    EXPECT_EQ(chooserStart(*p.files, deep + s + "Tavorin", "Tavorin", "/fb"), deep + s)
+        << "past 255 characters";
 }
 
 TEST(FolderChooser, FiguresInKilobytesWithGroupedDigits) {

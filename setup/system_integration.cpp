@@ -2,11 +2,6 @@
 // INSTALL.CFG, the two shortcuts and the uninstall key.
 #include "setup/form3_core.h"
 
-#include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
-
 namespace tavorin::setup {
 
 using installkit::InstallError;
@@ -15,21 +10,14 @@ using installkit::Root;
 std::vector<std::string> Installer::readLines(const std::string& file) const {
     // A list names the files of one folder: a longer file is no list (a device in its place would
     // never end).
-    constexpr std::streamsize kListLimit = 1 << 20;
-    std::error_code ec;
-    std::ifstream in;
-    if (fs::is_regular_file(file, ec)) in.open(file, std::ios::binary);
-    if (!in) throw InstallError("Cannot read \"" + file + "\"");
-    std::string bytes(static_cast<size_t>(kListLimit) + 1, '\0');
-    in.read(bytes.data(), kListLimit + 1);
-    if (in.bad() || in.gcount() > kListLimit) throw InstallError("Cannot read \"" + file + "\"");
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    constexpr size_t kListLimit = 1 << 20;
+    const std::optional<std::string> bytes = platform_.files->readFile(file, kListLimit);
+    if (!bytes) throw InstallError("Cannot read \"" + file + "\"");
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
+    for (size_t start = 0; start < bytes->size();) {
+        size_t end = bytes->find('\n', start);
+        if (end == std::string::npos) end = bytes->size();
+        std::string line = bytes->substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back(); // the line's end, not its text
         lines.push_back(std::move(line));
         start = end + 1;
@@ -43,52 +31,47 @@ bool plainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos;
 }
-
-void ensureFolder(const std::string& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec); // a failure shows when the first file is copied into it
-}
 } // namespace
 
 void Installer::InstallSystemFiles() {
     const std::string systemDir = platform_.folders->systemDirectory(major_);
     const std::string source = disc("System");
-    std::error_code ec;
-    if (!fs::is_directory(source, ec)) return;
-    ensureFolder(systemDir);
-    for (const installkit::DirEntry& e : platform_.files->list(source)) {
+    installkit::Files& files = *platform_.files;
+    if (!files.isDirectory(source)) return;
+    files.createDirectories(systemDir); // a failure shows when the first file is copied into it
+    for (const installkit::DirEntry& e : files.list(source)) {
         if (e.directory || e.system || e.size == 0) continue;
         const std::string destination = join(systemDir, e.name);
-        if (!fs::exists(fs::symlink_status(destination, ec))) CopyOneFile(join(source, e.name), destination);
+        if (!files.exists(destination)) CopyOneFile(join(source, e.name), destination);
     }
     const std::string list = disc("SYSTEM\\SYSTEM.TXT");
-    if (!fs::is_regular_file(list, ec)) return;
+    if (!files.isFile(list)) return;
     for (const std::string& name : readLines(list)) {
         if (!plainFileName(name)) continue;
-        const std::string library = platform_.files->resolve(join(systemDir, name));
-        if (fs::is_regular_file(library, ec)) platform_.shell->registerServer(library);
+        const std::string library = files.resolve(join(systemDir, name));
+        if (files.isFile(library)) platform_.shell->registerServer(library);
     }
 }
 
 void Installer::InstallFonts() {
     const std::string fontsDir = platform_.folders->fontsDirectory();
     const std::string source = disc("Fonts");
-    std::error_code ec;
-    if (!fs::is_directory(source, ec)) return;
-    const std::string list = disc("FONTS\\FONT.TXT");
+    installkit::Files& files = *platform_.files;
+    if (!files.isDirectory(source)) return;
+    const std::string listName = "FONT.TXT";
+    const std::string list = disc("FONTS\\" + listName);
     fontPairs_.clear();
     fontListComplete_ = false;
-    if (fs::is_regular_file(list, ec)) {
+    if (files.isFile(list)) {
         // Every pair is kept, also beyond twenty: the k-th font file takes the k-th pair.
         const std::vector<std::string> lines = readLines(list);
         for (size_t i = 0; i < lines.size(); i += 2)
             fontPairs_.emplace_back(lines[i], i + 1 < lines.size() ? lines[i + 1] : std::string());
         fontListComplete_ = true;
     }
-    ensureFolder(fontsDir);
-    const std::string listName = fs::path(list).filename().string();
+    files.createDirectories(fontsDir); // a failure shows when the first font is copied into it
     size_t k = 0;
-    for (const installkit::DirEntry& e : platform_.files->list(source)) {
+    for (const installkit::DirEntry& e : files.list(source)) {
         if (e.directory || e.system || e.size == 0) continue;
         if (e.name.size() == listName.size() &&
             std::equal(e.name.begin(), e.name.end(), listName.begin(), [](char a, char b) {
@@ -104,7 +87,7 @@ void Installer::InstallFonts() {
         ++k;
         for (const char* key : kFontKeys)
             platform_.registry->write(Root::LocalMachine, key, name, data);
-        if (!fs::exists(fs::symlink_status(destination, ec))) CopyOneFile(join(source, e.name), destination);
+        if (!files.exists(destination)) CopyOneFile(join(source, e.name), destination);
     }
 }
 
@@ -112,8 +95,7 @@ void Installer::writeInstallCfg() {
     const std::string text = "nilvarast\r\n\r\n" + names.installFolder + "\r\n" + names.productName + "\r\n" +
                              names.persianTitle + "\r\nKelvarin Publisher\r\n";
     // A failure here is not reported: nothing reads the file back.
-    std::ofstream out(join(target_, "INSTALL.CFG"), std::ios::binary | std::ios::trunc);
-    out << text;
+    platform_.files->writeFile(join(target_, "INSTALL.CFG"), text);
 }
 
 void Installer::CreateShortcutsAndKey() {
@@ -124,8 +106,7 @@ void Installer::CreateShortcutsAndKey() {
         const installkit::ShellFolders folders = platform_.folders->shellFolders();
         platform_.shell->saveShortcut(join(folders.desktop, fileName), program, target_, names.persianTitle);
         const std::string group = join(folders.programs, names.programGroup);
-        std::error_code ec;
-        fs::create_directory(group, ec);
+        platform_.files->createDirectory(group);
         platform_.shell->saveShortcut(join(group, fileName), program, target_, names.persianTitle);
     } catch (const InstallError& e) {
         failure = e.what();

@@ -6,7 +6,6 @@
 #include "setup/form5.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace tavorin::setup {
 
@@ -43,8 +42,7 @@ void Wizard::confirmExit() {
 
 std::string startDirectoryFor(const std::string& workingDir, const std::string& programDir,
                               installkit::Files& files) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(files.resolve(workingDir + "/CAB"), ec)) return workingDir;
+    if (files.isDirectory(files.resolve(workingDir + "/CAB"))) return workingDir;
     return programDir;
 }
 

@@ -1,10 +1,5 @@
 #include "uninstall/form1_core.h"
 
-#include <filesystem>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
-
 namespace tavorin::uninstall {
 
 namespace {
@@ -28,8 +23,7 @@ std::optional<std::string> Remover::ReadInstallDir() {
     if (!value || value->size() <= tail.size() || upper(value->substr(value->size() - tail.size())) != tail)
         return std::nullopt;
     const std::string dir = value->substr(0, value->size() - tail.size());
-    std::error_code ec;
-    if (!fs::is_regular_file(platform_.files->resolve(dir + tail), ec)) return std::nullopt;
+    if (!platform_.files->isFile(platform_.files->resolve(dir + tail))) return std::nullopt;
     return dir;
 }
 
@@ -42,19 +36,19 @@ void Remover::RecycleEntry(const std::string& path, RemovalView& view) {
 }
 
 void Remover::RemoveShortcutsAndKey() {
+    installkit::Files& files = *platform_.files;
     try {
         const installkit::ShellFolders folders = platform_.folders->shellFolders();
         const std::string link = platform_.shell->shortcutFileName(names.persianTitle);
         // Plain deletions: a missing shortcut or group folder is no failure.
-        ::unlink((folders.desktop + installkit::kSep + link).c_str());
-        const std::string group =
-            platform_.files->resolve(folders.programs + installkit::kSep + names.programGroup);
-        ::unlink((group + installkit::kSep + link).c_str());
+        files.removeFile(folders.desktop + installkit::kSep + link);
+        const std::string group = files.resolve(folders.programs + installkit::kSep + names.programGroup);
+        files.removeFile(group + installkit::kSep + link);
         bool holdsFiles = false;
-        for (const installkit::DirEntry& e : platform_.files->list(group))
+        for (const installkit::DirEntry& e : files.list(group))
             holdsFiles = holdsFiles || e.size != 0;
         // Removing fails, silently, while subfolders remain (their size reads 0).
-        if (!holdsFiles) ::rmdir(group.c_str());
+        if (!holdsFiles) files.removeDirectory(group);
     } catch (const installkit::InstallError&) {
         // no shell folders: no shortcuts to remove
     }

@@ -1,4 +1,5 @@
 #include "uninstall/form1_core.h"
+#include "uninstall/test_view.h"
 
 #include "setup/test_disc.h"
 
@@ -23,16 +24,6 @@ using uninstall::Remover;
 
 const std::string kKey = std::string(uninstall::kUninstallKey) + "Tavorin";
 const std::string kLauncher = "کتابخانه ورتاسين.desktop";
-
-struct RecordingRemovalView : uninstall::RemovalView {
-    std::vector<std::string> messages;
-    int busy = 0, maxBusy = 0;
-    void setBusy(bool b) override {
-        busy += b ? 1 : -1;
-        maxBusy = std::max(maxBusy, busy);
-    }
-    void message(const std::string& text, bool) override { messages.push_back(text); }
-};
 
 // Installs the small disc with setup's engine into target (with a subfolder), and a hidden file of the
 // reader's own in it.

@@ -119,6 +119,106 @@ public:
         if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::chmod(path.c_str(), (st.st_mode | S_IWUSR) & 07777);
     }
+
+    bool exists(const std::string& path) override {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0;
+    }
+    bool isFile(const std::string& path) override {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    bool isDirectory(const std::string& path) override {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    bool createDirectories(const std::string& path) override {
+        std::error_code ec;
+        fs::create_directories(path, ec);
+        return isDirectory(path);
+    }
+    bool createDirectory(const std::string& path) override {
+        ::mkdir(path.c_str(), 0777);
+        return isDirectory(path);
+    }
+
+    void copyFile(const std::string& source, const std::string& destination) override {
+        auto fail = [&](const std::string& what, int err) {
+            throw InstallError("Cannot " + what + " \"" + (what == "read" ? source : destination) +
+                               "\": " + systemErrorText(err));
+        };
+        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) fail("read", errno);
+        const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0) {
+            const int err = errno;
+            ::close(in);
+            fail("create", err);
+        }
+        // A stream copy inside the kernel where the system offers one, else through a buffer.
+        int err = 0;
+        bool kernel = true;
+        std::vector<char> buffer;
+        for (;;) {
+            ssize_t n;
+            if (kernel) {
+                n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+                if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                    kernel = false;
+                    buffer.resize(size_t(1) << 20);
+                    continue;
+                }
+            } else {
+                n = ::read(in, buffer.data(), buffer.size());
+                for (ssize_t done = 0; n > 0 && done < n;) {
+                    const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+                    if (w < 0 && errno == EINTR) continue;
+                    if (w < 0) {
+                        n = -1;
+                        break;
+                    }
+                    done += w;
+                }
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) err = errno;
+            if (n <= 0) break;
+        }
+        ::close(in);
+        if (::close(out) != 0 && !err) err = errno;
+        if (err) {
+            // A half-copied file must not stay: a later run keeps existing files and would never mend it.
+            ::unlink(destination.c_str());
+            throw InstallError("Cannot copy \"" + source + "\" to \"" + destination +
+                               "\": " + systemErrorText(err));
+        }
+    }
+
+    std::string removeFile(const std::string& path) override {
+        return ::unlink(path.c_str()) == 0 ? std::string() : systemErrorText(errno);
+    }
+    std::string rename(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str()) == 0 ? std::string() : systemErrorText(errno);
+    }
+    bool removeDirectory(const std::string& path) override { return ::rmdir(path.c_str()) == 0; }
+
+    std::optional<std::string> readFile(const std::string& path, std::size_t limit) override {
+        std::ifstream in;
+        if (isFile(path)) in.open(path, std::ios::binary);
+        if (!in) return std::nullopt;
+        // One byte more than the limit tells a longer file.
+        std::string bytes(limit + 1, '\0');
+        in.read(bytes.data(), std::streamsize(limit + 1));
+        if (in.bad() || size_t(in.gcount()) > limit) return std::nullopt;
+        bytes.resize(size_t(in.gcount()));
+        return bytes;
+    }
+    bool writeFile(const std::string& path, std::string_view bytes) override {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.close();
+        return bool(out);
+    }
 };
 
 // ---- folders -----------------------------------------------------------------------------------
@@ -288,12 +388,7 @@ public:
         throw InstallError("Cannot create a file in " + dir + ": every name is taken");
     }
 
-    std::string scriptPathFor(const std::string& unique) override {
-        const size_t dot = unique.find_last_of('.');
-        const size_t slash = unique.find_last_of('/');
-        const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-        return (hasExt ? unique.substr(0, dot) : unique) + ".sh";
-    }
+    std::string scriptPathFor(const std::string& unique) override { return withExtension(unique, ".sh"); }
 
     std::string scriptText(const std::string& uninstaller, const std::string& installDir,
                            const std::string& script) override {

@@ -2,9 +2,15 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-long DllRegisterServer(void) {
+#ifdef _WIN32
+#define EXPORTED __declspec(dllexport)
+#else
+#define EXPORTED
+#endif
+
+EXPORTED long DllRegisterServer(void) {
     const char* mark = getenv("TAVORIN_TEST_SERVER_MARK");
-    FILE* out = mark ? fopen(mark, "a") : NULL;
+    FILE* out = mark ? fopen(mark, "ab") : NULL;
     if (out) {
         fputs("registered\n", out);
         fclose(out);
