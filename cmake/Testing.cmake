@@ -1,17 +1,35 @@
-# tavorin_add_gtest(NAME SOURCES... LIBS libs... [LABELS labels...])
+# Paths of the build machine as the tests see them: under Wine the Unix root is drive Z:.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(TAVORIN_TEST_ROOT "Z:")
+else()
+  set(TAVORIN_TEST_ROOT "")
+endif()
+
+# tavorin_add_gtest(NAME SOURCES... LIBS libs... [LABELS labels...] [LOCK resource])
 # A GoogleTest binary; every test in it is registered with ctest, labelled "core" unless told otherwise.
+# Tests that share a LOCK run one at a time. A cross build lists the tests when ctest runs (through
+# the emulator, Wine), so that building needs no Wine prefix.
 function(tavorin_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT T_LABELS)
     set(T_LABELS core)
   endif()
+  set(lock "")
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
+  set(mode "")
+  if(CMAKE_CROSSCOMPILING)
+    set(mode DISCOVERY_MODE PRE_TEST)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "TAVORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVORIN_BUILD_DIR=${CMAKE_BINARY_DIR}"
-    DISCOVERY_TIMEOUT 60)
+    PROPERTIES LABELS "${T_LABELS}" ${lock} ENVIRONMENT
+      "TAVORIN_SOURCE_DIR=${TAVORIN_TEST_ROOT}${CMAKE_SOURCE_DIR};TAVORIN_BUILD_DIR=${TAVORIN_TEST_ROOT}${CMAKE_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60 ${mode})
 endfunction()
 
 # tavorin_add_qttest(NAME SOURCES... LIBS libs...)

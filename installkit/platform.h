@@ -78,7 +78,7 @@ public:
 
     // Anything is there, a link itself (also one that leads nowhere) included.
     virtual bool exists(const std::string& path) = 0;
-    // A regular file, or a folder (a link to one counts).
+    // A regular file; a folder. A link counts as what it leads to.
     virtual bool isFile(const std::string& path) = 0;
     virtual bool isDirectory(const std::string& path) = 0;
     // The folder with its missing parents; true when it is a folder afterwards.

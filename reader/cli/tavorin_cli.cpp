@@ -11,10 +11,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+#endif
 
 namespace tavorin {
 
@@ -196,7 +204,7 @@ int run(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--dir") {
             if (++i >= argc) throw UsageError("--dir needs a folder");
-            dir = argv[i];
+            dir = std::filesystem::path(std::u8string(argv[i], argv[i] + std::strlen(argv[i])));
         } else if (a == "--raw") {
             raw = true;
         } else if (a == "--help" || a == "-h") {
@@ -229,6 +237,27 @@ int run(int argc, char** argv) {
 } // namespace tavorin
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // As on Linux: arguments in UTF-8 (the system hands them over in its ANSI code page) and output
+    // byte for byte, with no carriage return put before each line feed.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    std::vector<std::string> utf8;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        for (int i = 0; i < argc; ++i) {
+            const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string a(size_t(n > 0 ? n - 1 : 0), '\0');
+            if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), n, nullptr, nullptr);
+            utf8.push_back(std::move(a));
+        }
+        LocalFree(wide);
+    }
+    std::vector<char*> args;
+    for (std::string& a : utf8)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    argv = args.data();
+#endif
     try {
         return tavorin::run(argc, argv);
     } catch (const tavorin::UsageError& e) {

@@ -49,7 +49,11 @@ TEST(M2sh, EmptyOrImpossibleDateGivesTenBlanks) {
 TEST(M2sh, TodayIsTheConversionOfTheLocalDate) {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
+#ifdef _WIN32
+    localtime_s(&t, &now);
+#else
     localtime_r(&now, &t);
+#endif
     const std::string today = m2shToday();
     // Around midnight the two calls may see different days: the shape is what must hold then.
     ASSERT_EQ(today.size(), 10u);

@@ -205,7 +205,8 @@ TEST(MsgBoxLines, ClashingNamesAreNeverWrittenThrough) {
     ScratchDir temp;
     const fs::path target = temp.path() / "target";
     temp.write("12345678.txt", "keep");
-    fs::create_symlink(target, temp.path() / "23456789.txt");
+    if (!test::makeSymlink(target, temp.path() / "23456789.txt"))
+        GTEST_SKIP() << "no symbolic links on this system";
     std::vector<std::string> names = {"12345678.txt", "23456789.txt", "34567890.txt"};
     size_t next = 0;
     const auto lines = splitMessageLinesThroughFile("new", temp.path(), [&] { return names.at(next++); });

@@ -179,7 +179,7 @@ TEST_F(BookTreeTest, UnloadStoresTheChapterAfterTheOpenedBook) {
 TEST_F(BookTreeTest, UnloadReplacesALinkInsteadOfWritingThroughIt) {
     const fs::path target = dir.path() / "target";
     ASSERT_TRUE(writeWholeFile(target, "keep"));
-    fs::create_symlink(target, state.lastbook);
+    if (!test::makeSymlink(target, state.lastbook)) GTEST_SKIP() << "no symbolic links on this system";
     page().menu1();
     EXPECT_TRUE(page().unload());
     EXPECT_EQ(readWholeFile(target), "keep");

@@ -22,8 +22,14 @@ TEST(ReadingView, HeaderLinksTheStyleSheetByItsFileAddress) {
     fs::create_directories(dir / "HTML");
     writeWholeFile(dir / "HTML" / "Main.css", "");
     const std::string h = htmlHeader(PathResolver(dir));
+#ifdef _WIN32
+    // file:///C:/...; the name as written, which Windows finds in any letter case
+    const std::string css = "file:///" + scratch.path().generic_string() +
+                            "/%DA%A9%D8%AA%D8%A7%D8%A8%20%D8%AE%D8%A7%D9%86%D9%87/html/main.css";
+#else
     const std::string css = "file://" + scratch.path().string() +
                             "/%DA%A9%D8%AA%D8%A7%D8%A8%20%D8%AE%D8%A7%D9%86%D9%87/HTML/Main.css";
+#endif
     EXPECT_EQ(h, "<html dir=rtl>\r\n<head>\r\n<meta http-equiv=Content-Type content=\"text/html; "
                  "charset=windows-1256\">\r\n<LINK REL=\"StyleSheet\" HREF=\"" +
                      css +
@@ -36,7 +42,8 @@ TEST(ReadingView, StartPageReplacesAnEarlierFileOrLink) {
     test::ScratchDir dir;
     const fs::path target = dir.path() / "elsewhere";
     writeWholeFile(target, "keep");
-    fs::create_symlink(target, dir.path() / "main.html");
+    if (!test::makeSymlink(target, dir.path() / "main.html"))
+        GTEST_SKIP() << "no symbolic links on this system";
     const fs::path p = writeStartPage("HEAD", dir.path());
     EXPECT_EQ(p, dir.path() / "main.html");
     EXPECT_FALSE(fs::is_symlink(p));
@@ -55,9 +62,9 @@ TEST(ReadingView, TempPageIsWrittenUnderAFreshNameAndTheOldOneErased) {
     fs::create_directories(persian);
     for (const fs::path& dir : {scratch.path(), persian}) {
         std::string name = drawPageName(dir);
-        EXPECT_TRUE(std::regex_match(name, std::regex(".*/[1-9][0-9]{9}\\.htm")));
+        EXPECT_TRUE(std::regex_match(name, std::regex(".*[/\\\\][1-9][0-9]{9}\\.htm")));
         EXPECT_EQ(textPath(name).parent_path(), dir);
-        EXPECT_EQ(name.substr(0, name.rfind('/')), pathText(dir));
+        EXPECT_EQ(name.substr(0, name.rfind(kPathSeparator)), pathText(dir));
         EXPECT_FALSE(fs::exists(textPath(name))); // drawing a name writes nothing
 
         writeTempPage(name, "one", dir);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,9 +22,13 @@ namespace tavorin::test {
 class ScratchDir {
 public:
     ScratchDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tavorin-test-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
+        // A new folder of a random name; creating it fails when the name is taken.
+        std::mt19937_64 rng{std::random_device{}()};
+        for (int i = 0; i < 100 && path_.empty(); ++i) {
+            const auto p = std::filesystem::temp_directory_path() / ("tavorin-test-" + std::to_string(rng()));
+            if (std::filesystem::create_directory(p)) path_ = p;
+        }
+        if (path_.empty()) throw std::runtime_error("no scratch folder");
     }
     ~ScratchDir() {
         std::error_code ec;
@@ -50,6 +55,14 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A symbolic link, where the system lets this process make one (Windows wants a privilege for it, Wine
+// makes none); false otherwise, and a test of what links could do is skipped there.
+inline bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec;
+}
 
 inline std::string readBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace tavorin;
 using tavorin::test::readBytes;
@@ -57,9 +60,11 @@ const std::string kDefaultCss = "body{\r\n"
 const std::string kDefaultCfg =
     "B Lotus,14,N\r\n0\r\n12702173\r\nB Lotus,18,N\r\n0\r\n16777215\r\nTahoma,12,N\r\n64\r\n";
 
+#ifndef _WIN32
 bool runningAsRoot() {
     return ::geteuid() == 0;
 }
+#endif
 
 } // namespace
 
@@ -175,7 +180,9 @@ TEST_F(Startup, AnExistingStyleSheetIsNotTouched) {
     const auto report = amadmainFiles(paths, state, today);
     EXPECT_EQ(report.styleSheet, StartupFilesReport::StyleSheet::Existing);
     EXPECT_EQ(readBytes(dir.path() / "HTML/Main.CSS"), "mine");
-    EXPECT_FALSE(fs::exists(dir.path() / "html"));
+#ifndef _WIN32
+    EXPECT_FALSE(fs::exists(dir.path() / "html")); // on Windows the same folder
+#endif
 }
 
 TEST_F(Startup, StyleSheetThatCannotBeCreatedIsReported) {
@@ -190,6 +197,9 @@ TEST_F(Startup, StyleSheetThatCannotBeCreatedIsReported) {
 }
 
 TEST_F(Startup, ReadOnlyDirectorySendsTheLastBookFileToTemp) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows folders have no permission bits that keep files out";
+#else
     if (runningAsRoot()) GTEST_SKIP() << "permissions do not bind root";
     ::chmod(dir.path().c_str(), 0555);
     const auto report = amadmainFiles(paths, state, today);
@@ -197,6 +207,7 @@ TEST_F(Startup, ReadOnlyDirectorySendsTheLastBookFileToTemp) {
     EXPECT_TRUE(report.lastbookInTemp);
     EXPECT_EQ(state.lastbook, (tempDirectory() / "lastbook.rec").string());
     EXPECT_FALSE(fs::exists(dir.path() / "lastbook.rec"));
+#endif
 }
 
 TEST_F(Startup, UnusableLastBookPlaceSendsItToTemp) {

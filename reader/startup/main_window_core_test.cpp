@@ -84,10 +84,15 @@ TEST_F(Menu, FscommandActions) {
     EXPECT_TRUE(state.booklink.empty());
 
     EXPECT_EQ(run("fscommand", "menu1").action, MenuAction::openHelp);
-    EXPECT_EQ(state.help_n, (dir.path() / "help/aboutSoftware.htm").string());
+    EXPECT_EQ(state.help_n, (dir.path() / "help" / "aboutSoftware.htm").string());
     dir.write("Help/ABOUTUS.HTM", "x");
     EXPECT_EQ(run("fscommand", "aboutus").action, MenuAction::openHelp);
+#ifdef _WIN32
+    // Windows finds the file in any letter case: the path stays as the reader writes it.
+    EXPECT_EQ(state.help_n, (dir.path() / "help\\AboutUs.htm").string());
+#else
     EXPECT_EQ(state.help_n, (dir.path() / "Help/ABOUTUS.HTM").string());
+#endif
 }
 
 TEST_F(Menu, ContinueReadingUsesTheLastBookFile) {
