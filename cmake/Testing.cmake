@@ -5,16 +5,19 @@ else()
   set(TAVORIN_TEST_ROOT "")
 endif()
 
-# tavorin_add_gtest(NAME SOURCES... LIBS libs... [LABELS labels...] [LOCK resource])
+# tavorin_add_gtest(NAME SOURCES... LIBS libs... [LABELS labels...] [LOCK resource] [DISPLAY])
 # A GoogleTest binary; every test in it is registered with ctest, labelled "core" unless told otherwise.
-# Tests that share a LOCK run one at a time. A cross build lists the tests when ctest runs (through
-# the emulator, Wine), so that building needs no Wine prefix.
+# Tests that share a LOCK run one at a time; tests marked DISPLAY make windows and are labelled
+# "display" instead (scripts/wine-test runs them on a display, the others without one). A cross build lists
+# the tests when ctest runs (through the emulator, Wine), so that building needs no Wine prefix.
 function(tavorin_add_gtest name)
-  cmake_parse_arguments(T "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(NOT T_LABELS)
+  if(T_DISPLAY)
+    set(T_LABELS display) # one label: the generated test files keep no lists
+  elseif(NOT T_LABELS)
     set(T_LABELS core)
   endif()
   set(lock "")
