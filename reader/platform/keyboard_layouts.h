@@ -20,4 +20,10 @@ public:
     virtual void loadLayout(std::string_view identifier, unsigned flags) = 0;
 };
 
+#ifdef _WIN32
+// The system's own layouts: ActivateKeyboardLayout and LoadKeyboardLayoutA; the version text is
+// "Windows " with the major and minor version that GetVersion reports.
+KeyboardLayouts& systemKeyboardLayouts();
+#endif
+
 } // namespace tavorin

@@ -3,6 +3,10 @@
 #include "reader/helpers/m2sh.h"
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/platform/player_registration.h"
+#ifdef _WIN32
+#include "reader/platform/windows/system_box.h"
+#endif
 #include "reader/startup/amadmain_core.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/display.h"
@@ -31,13 +35,20 @@ bool screenTest() {
     if (!screen) return true;
     const QSize s = screen->size();
     if (!(s.width() < 1024 && s.height() < 768)) return true;
-    QMessageBox box(QMessageBox::Question, ui("اعلام"),
-                    ui("حداقل رزوليشن سيستم جهت اجراي برنامه 1024 * 768 مي باشد، آيا مايل به "
-                       "تغيير آن مي باشيد؟"),
-                    QMessageBox::Yes | QMessageBox::No);
+    const QString caption = ui("اعلام");
+    const QString question = ui("حداقل رزوليشن سيستم جهت اجراي برنامه 1024 * 768 مي باشد، آيا مايل به "
+                                "تغيير آن مي باشيد؟");
+#ifdef _WIN32
+    // The system's own message box, Yes the default.
+    if (systemMessageBox(question.toStdString(), caption.toStdString(), kSystemBoxYesNoQuestion, true) !=
+        kSystemBoxYes)
+        return false;
+#else
+    QMessageBox box(QMessageBox::Question, caption, question, QMessageBox::Yes | QMessageBox::No);
     box.setDefaultButton(QMessageBox::Yes);
     box.setLayoutDirection(Qt::RightToLeft);
     if (box.exec() != QMessageBox::Yes) return false;
+#endif
     ChangeRes(systemDisplayModes(), 1024, 768);
     return true;
 }
@@ -66,7 +77,13 @@ void centreOnScreen(AppWindow& window) {
 }
 
 void testMenuPlayer(AppWindow& window) {
-    guard("AMADMAIN", [&] { MenuPlayer::test(window.paths()); });
+    bool created = false;
+    guard("AMADMAIN", [&] {
+        MenuPlayer::test(window.paths());
+        created = true;
+    });
+    // Where the player is a registered control, its silent registration is started (not waited for).
+    if (!created) startPlayerRegistration(window.paths());
 }
 
 bool amadmain(AppWindow& window) {

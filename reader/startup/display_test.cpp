@@ -81,3 +81,38 @@ TEST(ChangeRes, NoModesStartsFromZeroBytes) {
         EXPECT_EQ(r[i], 0) << i;
     }
 }
+
+#ifdef _WIN32
+#include <cstddef>
+#include <windows.h>
+
+// The record is the system's own ANSI DEVMODE: the fields sit where the system reads them.
+static_assert(sizeof(DEVMODEA) == kDevModeSize);
+static_assert(offsetof(DEVMODEA, dmFields) == kDevModeFieldsOffset);
+static_assert(offsetof(DEVMODEA, dmPelsWidth) == kDevModeWidthOffset);
+static_assert(offsetof(DEVMODEA, dmPelsHeight) == kDevModeHeightOffset);
+
+TEST(ChangeRes, TheSystemsLastModeWithTheThreeFieldsWritten) {
+    DEVMODEA last{};
+    last.dmSize = sizeof last;
+    int count = 0;
+    while (EnumDisplaySettingsA(nullptr, DWORD(count), &last))
+        ++count;
+    ASSERT_GT(count, 0);
+    DEVMODEA again{};
+    again.dmSize = sizeof again;
+    ASSERT_TRUE(EnumDisplaySettingsA(nullptr, DWORD(count - 1), &again));
+
+    const DevMode r = buildDisplayMode(systemDisplayModes(), 1024, 768);
+    const auto* want = reinterpret_cast<const std::uint8_t*>(&again);
+    for (size_t i = 0; i < kDevModeSize; ++i) {
+        if (i >= kDevModeFieldsOffset && i < kDevModeFieldsOffset + 4) continue;
+        if (i >= kDevModeWidthOffset && i < kDevModeHeightOffset + 4) continue;
+        EXPECT_EQ(r[i], want[i]) << "byte " << i << " of the last mode";
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()) + kDevModeFieldsOffset, 4),
+              std::string("\0\0\x18\0", 4));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()) + kDevModeWidthOffset, 8),
+              std::string("\0\x04\0\0\0\x03\0\0", 8));
+}
+#endif

@@ -11,9 +11,6 @@
 #include <QPlainTextEdit>
 #include <QSysInfo>
 #include <QTextEdit>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace tavorin {
 
@@ -134,29 +131,28 @@ bool thirdLevel(const QKeyEvent& event) {
 #endif
 }
 
+#ifdef _WIN32
+// The system's Persian layout types Persian itself: the text boxes map nothing.
+KeyboardLayouts& readerKeyboard() {
+    return systemKeyboardLayouts();
+}
+#else
 class ReaderKeyboard : public KeyboardLayouts {
 public:
     std::string versionText() const override {
-#ifdef _WIN32
-        return "Windows " + QSysInfo::kernelVersion().toStdString();
-#else
         return (QSysInfo::kernelType() + " " + QSysInfo::kernelVersion()).toStdString();
-#endif
     }
-    void activateLayout(unsigned number, unsigned flags) override {
+    void activateLayout(unsigned number, unsigned) override {
         persian = number == 1025; // Arabic, which the 4.x family types Persian with
-#ifdef _WIN32
-        ActivateKeyboardLayout(reinterpret_cast<HKL>(static_cast<UINT_PTR>(number)), flags);
-#endif
     }
-    void loadLayout(std::string_view identifier, unsigned flags) override {
-        persian = identifier == "00000429";
-#ifdef _WIN32
-        LoadKeyboardLayoutA(std::string(identifier).c_str(), flags);
-        persian = false; // the system's layout types Persian itself
-#endif
-    }
+    void loadLayout(std::string_view identifier, unsigned) override { persian = identifier == "00000429"; }
 };
+
+KeyboardLayouts& readerKeyboard() {
+    static ReaderKeyboard keyboard;
+    return keyboard;
+}
+#endif
 
 void installFilter() {
     static PersianKeys* filter = nullptr;
@@ -169,9 +165,8 @@ void installFilter() {
 } // namespace
 
 bool keymode(const Arg& request) {
-    static ReaderKeyboard system;
     installFilter();
-    return tavorin::keymode(system, request);
+    return tavorin::keymode(readerKeyboard(), request);
 }
 
 bool persianKeyboard() {

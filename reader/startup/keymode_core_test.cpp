@@ -142,3 +142,18 @@ TEST(LayoutSwitchChord, AltShiftOrCtrlShiftPressedAndReleasedAlone) {
         EXPECT_EQ(switches, c.switches) << c.name;
     }
 }
+
+#ifdef _WIN32
+#include <windows.h>
+
+TEST(Keymode, TheSystemLoadsPersianAndEnglish) {
+    KeyboardLayouts& system = systemKeyboardLayouts();
+    const DWORD v = GetVersion();
+    EXPECT_EQ(system.versionText(),
+              "Windows " + std::to_string(v & 0xFF) + "." + std::to_string((v >> 8) & 0xFF));
+    ASSERT_TRUE(keymode(system, "fa"));
+    EXPECT_EQ(LOWORD(reinterpret_cast<UINT_PTR>(GetKeyboardLayout(0))), 0x0429);
+    ASSERT_TRUE(keymode(system, "EN"));
+    EXPECT_EQ(LOWORD(reinterpret_cast<UINT_PTR>(GetKeyboardLayout(0))), 0x0409);
+}
+#endif

@@ -7,6 +7,10 @@
 #include "reader/startup/app_window.h"
 #include "reader/startup/splash_key.h"
 #include "reader/startup/trap.h"
+#ifdef _WIN32
+#include "reader/platform/windows/layered_window.h"
+#include "reader/platform/windows/system_box.h"
+#endif
 
 #include <QBitmap>
 #include <QEventLoop>
@@ -127,6 +131,18 @@ void Splash::showAndWait(const PathResolver& paths) {
     AppWindow* app = AppWindow::instance();
     if (app) app->hide();
     Splash splash(paths);
+#ifdef _WIN32
+    // Windows makes the key colour see-through itself, in a layered window keyed by that colour.
+    if (!bindLayeredWindows()) {
+        systemMessageBox(kNoLayeredWindows, "", kSystemBoxOk, false);
+        splash.finish();
+        if (app) app->show();
+        return;
+    }
+    const std::uint32_t rgb = kSplashKeyColour;
+    transparent(reinterpret_cast<void*>(splash.winId()),
+                (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16);
+#endif
     QEventLoop loop;
     connect(&splash, &Splash::closed, &loop, &QEventLoop::quit);
     splash.show();
