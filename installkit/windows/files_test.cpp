@@ -45,7 +45,9 @@ TEST(Win32Files, FolderCopyRenameAndRemoveWithTheSystemsReasons) {
         big[i] = char(i * 7919 % 251);
     ASSERT_TRUE(f.writeFile(root + "\\src.bin", big));
     f.copyFile(root + "\\src.bin", root + "\\a b\\dst.bin");
-    EXPECT_EQ(f.readFile(root + "\\a b\\dst.bin"), big);
+    EXPECT_EQ(f.readFile(root + "\\a b\\dst.bin", big.size()), big);
+    EXPECT_EQ(f.readFile(root + "\\a b\\dst.bin", big.size() - 1), std::nullopt) << "longer than the limit";
+    EXPECT_EQ(f.readFile(root + "\\a b", 100), std::nullopt) << "a folder";
     EXPECT_TRUE(f.isFile(root + "\\A B\\DST.BIN")) << "letter case aside";
     try {
         f.copyFile(root + "\\missing", root + "\\y");
@@ -65,7 +67,7 @@ TEST(Win32Files, FolderCopyRenameAndRemoveWithTheSystemsReasons) {
     EXPECT_EQ(f.removeFile(root + "\\a b\\Uninstall.EXE"), "");
     EXPECT_FALSE(f.removeDirectory(root + "\\a b")) << "not empty";
     EXPECT_TRUE(f.removeDirectory(root + "\\a b\\c\\d"));
-    EXPECT_EQ(f.readFile(root + "\\none"), std::nullopt);
+    EXPECT_EQ(f.readFile(root + "\\none", 100), std::nullopt);
 }
 
 TEST(Win32Folders, WindowsSystemFontsTemporaryAndShellFolders) {

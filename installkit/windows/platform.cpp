@@ -207,16 +207,19 @@ public:
     }
     bool removeDirectory(const std::string& path) override { return RemoveDirectoryA(path.c_str()); }
 
-    std::optional<std::string> readFile(const std::string& path) override {
+    std::optional<std::string> readFile(const std::string& path, std::size_t limit) override {
+        if (!isFile(path)) return std::nullopt;
         Handle in(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!in.valid()) return std::nullopt;
+        // Only a file on a disk: a device or a pipe of that name is no file to read to its end.
+        if (!in.valid() || GetFileType(in.get()) != FILE_TYPE_DISK) return std::nullopt;
         std::string out;
         char buffer[65536];
         for (;;) {
             DWORD n = 0;
             if (!ReadFile(in.get(), buffer, sizeof buffer, &n, nullptr)) return std::nullopt;
             if (n == 0) return out;
+            if (out.size() + n > limit) return std::nullopt;
             out.append(buffer, n);
         }
     }

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Runs tavorin-cli on a library and compares with the expected outputs.
-# Usage: tavorin_cli_test.sh CLI LIBRARY EXPECTED_DIR [SUITE]
+# Usage: tavorin_cli_test.sh CLI LIBRARY EXPECTED_DIR [SUITE [LIBRARY_HERE]]
 # SUITE: fixture (the default: the small test library) or sample (the sample disc's CAB folder).
+# LIBRARY_HERE is the library as this shell reaches it, where the program sees it under another name
+# (a Windows program under Wine: drive Z:).
 set -u
-cli=$1 lib=$2 expected=$3 suite=${4:-fixture}
+cli=$1 lib=$2 expected=$3 suite=${4:-fixture} here=${5:-$2}
 out=$(mktemp -d) || exit 1
 trap 'rm -rf "$out"' EXIT
 fail=0
@@ -66,7 +68,7 @@ fi
 # One damaged chapter (record 2: its memo block points past the end of the memo file): the search
 # lists the others and names it on stderr, exit 3; its page is the one saying it cannot be read.
 damaged="$out/damaged"
-cp -r "$lib" "$damaged"
+cp -r "$here" "$damaged"
 python3 - "$damaged/data/LibList.dbf" <<'PY'
 import sys
 path = sys.argv[1]

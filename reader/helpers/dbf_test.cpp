@@ -1,9 +1,9 @@
 #include "reader/helpers/cp1256.h"
-#include "reader/helpers/text.h"
 #include "reader/helpers/dbf.h"
-#include "reader/platform/test_support.h"
+#include "reader/helpers/text.h"
 #include "reader/platform/error.h"
 #include "reader/platform/mapped_read.h"
+#include "reader/platform/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +81,17 @@ TEST(DbfWriter, RejectsValuesThatDoNotFit) {
 TEST(DbfWriter, ExclusiveCreationRefusesAnExistingName) {
     test::ScratchDir dir;
     const auto victim = dir.write("victim", "keep");
-    fs::create_symlink(victim, dir.path() / "t.dbf");
-    EXPECT_THROW(Writer(dir.path() / "t.dbf", {{"REC", 'N', 1}}, Format::FoxPro2, 0x7E, Create::Exclusive),
+    // An existing file, and where the system makes links, a link to another.
+    dir.write("s.dbf", "mine");
+    EXPECT_THROW(Writer(dir.path() / "s.dbf", {{"REC", 'N', 1}}, Format::FoxPro2, 0x7E, Create::Exclusive),
                  ReaderError);
-    EXPECT_EQ(test::readBytes(victim), "keep");
+    EXPECT_EQ(test::readBytes(dir.path() / "s.dbf"), "mine");
+    if (test::makeSymlink(victim, dir.path() / "t.dbf")) {
+        EXPECT_THROW(
+            Writer(dir.path() / "t.dbf", {{"REC", 'N', 1}}, Format::FoxPro2, 0x7E, Create::Exclusive),
+            ReaderError);
+        EXPECT_EQ(test::readBytes(victim), "keep");
+    }
     {
         Writer w(dir.path() / "u.dbf", {{"REC", 'N', 1}}, Format::FoxPro2, 0x7E, Create::Exclusive);
         w.append({""});

@@ -6,6 +6,11 @@
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#endif
 
 namespace tavorin::dbf {
 
@@ -35,8 +40,17 @@ void putBe32(unsigned char* p, uint32_t v) {
 class OutFile {
 public:
     OutFile(const std::filesystem::path& path, Create create) : path_(path) {
+#ifdef _WIN32
+        // Windows' C library knows no "x": the file is created exclusively by the system, then buffered.
+        const int flags =
+            _O_WRONLY | _O_CREAT | _O_BINARY | (create == Create::Exclusive ? _O_EXCL : _O_TRUNC);
+        const int fd = ::_wopen(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+        f_ = fd < 0 ? nullptr : ::_fdopen(fd, "wb");
+        if (fd >= 0 && !f_) ::_close(fd);
+#else
         // "x": the file must not exist yet, and an existing name (a link too) is never written through.
         f_ = std::fopen(path.string().c_str(), create == Create::Exclusive ? "wbx" : "wb");
+#endif
         if (!f_) fail("cannot create");
         std::setvbuf(f_, nullptr, _IOFBF, kBufferSize);
     }
@@ -49,7 +63,9 @@ public:
     void write(const void* data, size_t n) {
         if (n && std::fwrite(data, 1, n, f_) != n) fail("cannot write");
     }
-    void write(std::string_view s) { write(s.data(), s.size()); }
+    void write(std::string_view s) {
+        write(s.data(), s.size());
+    }
     void zeros(size_t n) {
         static const char zero[512] = {};
         for (; n > 0;) {

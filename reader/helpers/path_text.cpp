@@ -16,8 +16,7 @@ std::string bytesOf(const std::u8string& s) {
 }
 
 fs::path nameOfText(std::string_view text) {
-    const std::string utf8 = cp1256::toUtf8(text);
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+    return pathFromText(cp1256::toUtf8(text));
 }
 
 std::string textOfName(const fs::path& name) {

@@ -82,7 +82,7 @@ NotesPath upperNotesPath(const fs::path& chosen) {
     const std::string name = upperAscii(chosen.filename().string());
     // A file of that name in another letter case is the same file, as on the disc's own system.
     const auto existing = findIgnoringCase(folder, name, EntryKind::Any);
-    out.file = existing ? *existing : folder / name;
+    out.file = existing ? *existing : folder / pathFromText(name);
     return out;
 }
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -50,11 +52,22 @@ TEST(NotepadNames, UpperCasedFileNameInTheFolderAsItExists) {
     EXPECT_EQ(saveFormat(p.upper), NotesFormat::Txt);
     // a folder typed in another letter case is the one that exists
     const NotesPath q = upperNotesPath(dir.path() / "NOTES.TXT" / "b.doc");
+#ifdef _WIN32
+    EXPECT_EQ(q.file, dir.path() / "NOTES.TXT" / "B.DOC"); // Windows finds the folder so itself
+#else
     EXPECT_EQ(q.file, dir.path() / "Notes.txt" / "B.DOC");
+#endif
     const std::string persian = cp1256::toUtf8(cp1256::fromUtf8("يادداشت.txt"));
-    EXPECT_EQ(upperNotesPath(dir.path() / persian).file.filename(), cp1256::toUtf8(cp1256::fromUtf8("يادداشت.TXT")));
+    EXPECT_EQ(upperNotesPath(dir.path() / persian).file.filename(),
+              cp1256::toUtf8(cp1256::fromUtf8("يادداشت.TXT")));
     dir.write("Notes.txt/old.txt", "x"); // an existing file in another letter case is that file
-    EXPECT_EQ(upperNotesPath(dir.path() / "notes.txt" / "old.txt").file, dir.path() / "Notes.txt" / "old.txt");
+#ifdef _WIN32
+    EXPECT_TRUE(fs::equivalent(upperNotesPath(dir.path() / "notes.txt" / "old.txt").file,
+                               dir.path() / "Notes.txt" / "old.txt"));
+#else
+    EXPECT_EQ(upperNotesPath(dir.path() / "notes.txt" / "old.txt").file,
+              dir.path() / "Notes.txt" / "old.txt");
+#endif
 }
 
 TEST(NotepadNotes, EmptyNotesAndLines) {
@@ -87,7 +100,8 @@ TEST(NotepadNotes, EditBoxGivesBackTheLineBreaksItWasGiven) {
     EXPECT_EQ(box, "one\ntwo\nthree\nfour\n---------------------------\n");
     EXPECT_EQ(notesFromBox(box, notes), notes);
     // an edited line keeps the breaks around it; a break the user adds is CR LF
-    EXPECT_EQ(notesFromBox("one!\ntwo\nthree\nfour\n---\n\nnew", notes), "one!\rtwo\nthree\r\nfour\r---\r\r\nnew");
+    EXPECT_EQ(notesFromBox("one!\ntwo\nthree\nfour\n---\n\nnew", notes),
+              "one!\rtwo\nthree\r\nfour\r---\r\r\nnew");
     EXPECT_EQ(withCrLf("a\nb\r\nc\n"), "a\r\nb\r\nc\r\n");
 }
 
@@ -124,7 +138,7 @@ TEST(NotepadBuffer, AnotherNotepadsReplacementThenTheLaterActionWins) {
     EXPECT_EQ(s.fishtext, "");
     EXPECT_EQ(b->appended(), "");
     s.fishtext += "p2\r";
-    b->close("");   // B closes unedited
+    b->close(""); // B closes unedited
     EXPECT_EQ(s.fishtext, "p2\r");
     a->close("base edited\r"); // A's Close comes later: its box, with every passage added since it opened
     EXPECT_EQ(s.fishtext, "base edited\rp1\rp2\r");
@@ -134,11 +148,15 @@ TEST(NotepadBuffer, AnotherNotepadsReplacementThenTheLaterActionWins) {
     c.replace("opened file");
     s.fishtext += "p3\r";
     c.close("opened file");
-    EXPECT_EQ(s.fishtext, "opened file" "p3\r");
+    EXPECT_EQ(s.fishtext, "opened file"
+                          "p3\r");
 }
 
 // The mended fault: a save that fails half-way leaves the old file whole and no new file behind.
 TEST(NotepadSave, FailedWriteLeavesTheOldFileWhole) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no limit of a file's size to make a write fail with";
+#else
     ScratchDir dir;
     const fs::path file = dir.write("NOTES.TXT", "old notes");
     std::signal(SIGXFSZ, SIG_IGN);
@@ -154,6 +172,7 @@ TEST(NotepadSave, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(writeNotesFile(file, "new notes"));
     EXPECT_EQ(readBytes(file), "new notes");
+#endif
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 #include "reader/notepad/office.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/path_text.h"
 #include "reader/notepad/notepad_lib_core.h"
 #include "reader/platform/error.h"
 #include "reader/platform/files.h"
 #include "reader/platform/paths.h"
 #include "reader/platform/programs.h"
 
-#include <cctype>
 #include <cstdlib>
+#ifdef _WIN32
+#include <random>
+#endif
 
 namespace tavorin {
 
@@ -20,9 +23,21 @@ namespace {
 class Scratch {
 public:
     Scratch() {
+#ifdef _WIN32
+        // A new folder of a random name in the user's own temporary folder; taken names are passed over.
+        std::mt19937_64 rng{std::random_device{}()};
+        for (int i = 0; i < 100 && path_.empty(); ++i) {
+            const fs::path p = tempDirectory() / ("tavorin-office-" + std::to_string(rng()));
+            std::error_code ec;
+            if (fs::create_directory(p, ec)) path_ = p;
+        }
+        if (path_.empty())
+            throw ReaderError(errc::IoFailed, "cannot make a folder in " + tempDirectory().string());
+#else
         std::string tmpl = (tempDirectory() / "tavorin-office-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw ReaderError(errc::IoFailed, "cannot make a folder in " + tmpl);
         path_ = tmpl;
+#endif
     }
     ~Scratch() {
         std::error_code ec;
@@ -30,28 +45,13 @@ public:
     }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const {
+        return path_;
+    }
 
 private:
     fs::path path_;
 };
-
-// A file address for the suite's profile option. (File-system path to address: the reader's shared
-// conversion replaces this once it exists.)
-std::string fileUrl(const fs::path& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : path.string()) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 [[noreturn]] void fail(const fs::path& file, const std::string& why) {
     throw ReaderError(errc::IoFailed, "office suite: " + file.string() + ": " + why);
@@ -76,15 +76,15 @@ std::optional<fs::path> findOfficeSuite() {
     return findProgram("soffice");
 }
 
-std::string convertWithOffice(const OfficeJob& job, const fs::path& input, const std::vector<std::string>& filters,
-                              const std::string& convertTo) {
+std::string convertWithOffice(const OfficeJob& job, const fs::path& input,
+                              const std::vector<std::string>& filters, const std::string& convertTo) {
     Scratch scratch;
     const fs::path in = scratch.path() / ("notes" + input.extension().string());
     const fs::path out = scratch.path() / "out";
     std::error_code ec;
     if (!fs::copy_file(input, in, ec)) fail(input, "cannot be read: " + ec.message());
-    std::vector<std::string> args = {"-env:UserInstallation=" + fileUrl(scratch.path() / "profile"), "--headless",
-                                     "--norestore", "--nolockcheck"};
+    std::vector<std::string> args = {"-env:UserInstallation=" + fileUrl(scratch.path() / "profile"),
+                                     "--headless", "--norestore", "--nolockcheck"};
     args.insert(args.end(), filters.begin(), filters.end());
     args.insert(args.end(), {"--convert-to", convertTo, "--outdir", out.string(), in.string()});
     const RunOutcome run = runProgram(job.soffice.string(), args, job.limit, job.whileWaiting);
@@ -105,7 +105,8 @@ void writeSpreadsheet(const OfficeJob& job, const std::vector<std::string>& line
     if (createNewFile(source, csv) != CreateResult::Created) fail(source, "cannot be written");
     // Comma, double quote, UTF-8, from line 1; column A as text, so that no line turns into a number,
     // a date or a formula.
-    replaceTarget(target, convertWithOffice(job, source, {"--infilter=CSV:44,34,76,1,1/2"}, "xls:MS Excel 97"));
+    replaceTarget(target,
+                  convertWithOffice(job, source, {"--infilter=CSV:44,34,76,1,1/2"}, "xls:MS Excel 97"));
 }
 
 void writeDocument(const OfficeJob& job, std::string_view text, const fs::path& target) {
@@ -115,7 +116,8 @@ void writeDocument(const OfficeJob& job, std::string_view text, const fs::path& 
     Scratch scratch;
     const fs::path source = scratch.path() / "notes.txt";
     if (createNewFile(source, utf8) != CreateResult::Created) fail(source, "cannot be written");
-    replaceTarget(target, convertWithOffice(job, source, {"--infilter=Text (encoded):UTF8,LF,,,"}, "doc:MS Word 97"));
+    replaceTarget(target,
+                  convertWithOffice(job, source, {"--infilter=Text (encoded):UTF8,LF,,,"}, "doc:MS Word 97"));
 }
 
 std::string readDocumentText(const OfficeJob& job, const fs::path& document) {

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -35,11 +37,12 @@ std::vector<std::string> splitComponents(std::string_view p) {
     return parts;
 }
 
+// On the path's own characters: a text round trip would garble names outside ASCII on Windows.
 fs::path withoutTrailingSeparator(fs::path p) {
-    std::string s = p.string();
-    while (s.size() > 1 && isSeparator(s.back()) && !(s.size() == 3 && s[1] == ':'))
+    fs::path::string_type s = p.native();
+    while (s.size() > 1 && (s.back() == '\\' || s.back() == '/') && !(s.size() == 3 && s[1] == ':'))
         s.pop_back();
-    return fs::path(s);
+    return fs::path(std::move(s));
 }
 
 char asciiLower(char c) {
@@ -55,11 +58,28 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
+fs::path pathFromText(std::string_view text) {
+#ifdef _WIN32
+    // UTF-8 as path::string() writes it; other bytes as the system's ANSI code page reads them.
+    for (UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
+        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+        const int n = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
+        if (n <= 0 && !text.empty()) continue;
+        std::wstring wide(size_t(n), L'\0');
+        MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), wide.data(), n);
+        return fs::path(std::move(wide));
+    }
+    return fs::path();
+#else
+    return fs::path(std::string(text));
+#endif
+}
+
 std::optional<fs::path> findIgnoringCase(const fs::path& dir, std::string_view name, EntryKind kind,
                                          const NameSpelling* spelling) {
     std::error_code ec;
     const fs::path folder = dir.empty() ? fs::path(".") : dir;
-    const fs::path given = spelling ? spelling->name(name) : fs::path(std::string(name));
+    const fs::path given = spelling ? spelling->name(name) : pathFromText(name);
     const fs::path exact = folder / given;
     if (kind == EntryKind::RegularFile
             ? fs::is_regular_file(exact, ec)
@@ -77,7 +97,7 @@ std::optional<fs::path> findIgnoringCase(const fs::path& dir, std::string_view n
 }
 
 fs::path resolveText(const fs::path& dir, std::string_view text, const NameSpelling* spelling) {
-    auto named = [spelling](const std::string& t) { return spelling ? spelling->name(t) : fs::path(t); };
+    auto named = [spelling](const std::string& t) { return spelling ? spelling->name(t) : pathFromText(t); };
     std::vector<std::string> parts = splitComponents(text);
     auto part = parts.begin();
     fs::path cur = dir;
@@ -127,7 +147,7 @@ PathResolver::PathResolver(fs::path baseDir) {
 
 // Windows file names are case-insensitive already: the path is taken as written.
 fs::path PathResolver::resolve(std::string_view readerPath) const {
-    fs::path p{std::string(readerPath)};
+    fs::path p = pathFromText(readerPath);
     p.make_preferred();
     if (p.is_absolute() || p.has_root_path()) return p;
     return base_ / p;

@@ -44,9 +44,14 @@ private:
     std::vector<std::string> search_;
 };
 
-// How the components of a path text are spelled when the text is not in the system's own spelling:
-// the file name a component's text stands for, and the text that an entry's file name gives (to which
-// the component is compared). Without one, a text's bytes are the file names themselves.
+// A path from its text as path::string() gives it (the file system's bytes on Linux, UTF-8 on
+// Windows), without the standard library's narrow conversion, which on Windows takes the bytes one by
+// one. On Windows, text that is no UTF-8 is read in the system's ANSI code page.
+std::filesystem::path pathFromText(std::string_view text);
+
+// How the components of a path text are spelled when the text is not in the system's own spelling
+// (pathFromText): the file name a component's text stands for, and the text that an entry's file name
+// gives (to which the component is compared). Without one, a text is the system's own spelling.
 struct NameSpelling {
     std::filesystem::path (*name)(std::string_view text);
     std::string (*text)(const std::filesystem::path& name);

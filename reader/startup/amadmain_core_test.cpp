@@ -255,8 +255,10 @@ TEST_F(Startup, PlantedStartUpFilesNeitherHangNorFloodNorRedirect) {
         std::function<void()> plant;
     };
     const Case cases[] = {
+#ifndef _WIN32
         {"pipe", [&] { ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0); }},
         {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", cfg); }},
+#endif
         {"70 KiB file", [&] { dir.write("FONT/PRINTER.CFG", std::string(70 * 1024, 'x')); }},
     };
     for (const Case& c : cases) {
@@ -264,13 +266,16 @@ TEST_F(Startup, PlantedStartUpFilesNeitherHangNorFloodNorRedirect) {
         fs::remove_all(dir.path() / "html");
         fs::create_directories(dir.path() / "FONT");
         c.plant();
+#ifndef _WIN32
         test::PipeUnblocker unblock(cfg);
+#endif
         const auto report = amadmainFiles(paths, state, today);
         EXPECT_EQ(report.settings, StartupFilesReport::Settings::Unreadable) << c.what;
         EXPECT_EQ(state._printer, defaultPrinterSettings()) << c.what;
         EXPECT_EQ(readBytes(dir.path() / "html/main.css"), kDefaultCss) << c.what;
     }
 
+#ifndef _WIN32
     // lastbook.rec as a pipe or as a link to nowhere: the file moves to the temporary folder and
     // nothing is created where the link points.
     const fs::path lastbook = dir.path() / "lastbook.rec";
@@ -285,6 +290,7 @@ TEST_F(Startup, PlantedStartUpFilesNeitherHangNorFloodNorRedirect) {
     EXPECT_TRUE(amadmainFiles(paths, state, today).lastbookInTemp);
     EXPECT_EQ(state.lastbook, (tempDirectory() / "lastbook.rec").string());
     EXPECT_FALSE(fs::exists(dir.path() / "outside.rec"));
+#endif
 }
 
 // A font name from the settings file cannot add rules to the style sheet; ordinary names (Persian
