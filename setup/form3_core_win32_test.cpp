@@ -155,7 +155,8 @@ TEST(Win32Engine, InstallsTheTreeAndTiesItIntoTheSystem) {
     ASSERT_TRUE(setup::startInstalled(p, *installed));
     EXPECT_TRUE(waitFor([&] { return !readBytes(target + "\\started").empty(); }, 10));
     EXPECT_EQ(readBytes(target + "\\started"), target);
-    fs::remove(target + "\\Tavorin.EXE");
+    // The reader's file is locked until its process has ended.
+    EXPECT_TRUE(waitFor([&] { return p.files->removeFile(target + "\\Tavorin.EXE").empty(); }, 10));
     EXPECT_FALSE(setup::installedProgram(p)) << "a key naming a deleted file lets setup run";
 }
 
