@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavorin::test {
 namespace {
 
@@ -150,6 +152,31 @@ TEST(Win32CleanUp, UniqueFileFromTheSystemAndTheBatchFileByteForByte) {
     EXPECT_THROW(p.cleanUp->writeScript(script, "again"), installkit::InstallError) << "never over a file";
     EXPECT_EQ(p.cleanUp->enterDirectory(dir), "");
     EXPECT_NE(p.cleanUp->enterDirectory(dir + "\\missing"), "");
+    SetCurrentDirectoryA(h.root().parent_path().string().c_str());
+}
+
+// The command interpreter reads a batch file in the OEM code page: a Persian folder goes by a name it
+// reads back right, and the batch file removes it for real.
+TEST(Win32CleanUp, TheBatchFileRemovesAFolderOfAPersianName) {
+    ASSERT_TRUE(persianCodePage()) << "the ANSI code page is " << GetACP() << ", not 1256";
+    ScratchHome h;
+    auto p = h.platform();
+    const std::string dir = h.root().string() + "\\" + kPersianTitle;
+    ASSERT_TRUE(p.files->createDirectories(dir));
+    ASSERT_TRUE(p.files->writeFile(dir + "\\uninstall.exe", "x"));
+    EXPECT_EQ(commandInterpreterPath("C:\\Program Files\\Tavorin"), "C:\\Program Files\\Tavorin");
+    const std::string named = commandInterpreterPath(dir);
+    EXPECT_NE(named, dir);
+    EXPECT_TRUE(std::all_of(named.begin(), named.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        << "the OEM code page lacks Persian letters: the short name stands in";
+
+    const std::string script = p.cleanUp->scriptPathFor(p.cleanUp->uniqueTempFile(h.tempDir(), "uis"));
+    p.cleanUp->writeScript(script, p.cleanUp->scriptText(dir + "\\uninstall.exe", dir, script));
+    ASSERT_EQ(p.cleanUp->enterDirectory(h.tempDir()), "");
+    ASSERT_TRUE(p.cleanUp->startHidden(script));
+    EXPECT_TRUE(waitFor([&] { return !present(script); }, 20)) << "the batch file deletes itself";
+    EXPECT_FALSE(present(dir + "\\uninstall.exe"));
+    EXPECT_FALSE(present(dir)) << "the emptied folder is removed";
     SetCurrentDirectoryA(h.root().parent_path().string().c_str());
 }
 

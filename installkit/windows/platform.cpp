@@ -1,6 +1,7 @@
 #include "installkit/windows/windows_platform.h"
 
 #include <algorithm>
+#include <optional>
 #include <windows.h>
 
 namespace tavorin::installkit {
@@ -302,7 +303,8 @@ public:
 
     std::string scriptText(const std::string& uninstaller, const std::string& installDir,
                            const std::string& script) override {
-        return batchFileText(uninstaller, installDir, script);
+        return batchFileText(commandInterpreterPath(uninstaller), commandInterpreterPath(installDir),
+                             commandInterpreterPath(script));
     }
 
     void writeScript(const std::string& script, const std::string& text) override {
@@ -327,6 +329,47 @@ public:
 };
 
 } // namespace
+
+namespace {
+// The text in the OEM code page when every character has its own byte there; nothing otherwise (a '?'
+// put for a missing one would be a wildcard to del).
+std::optional<std::string> oemExactly(const std::string& ansi) {
+    const std::wstring wide = wideFromAnsi(ansi);
+    BOOL lossy = FALSE;
+    const int n = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr,
+                                      0, nullptr, &lossy);
+    if (lossy || n <= 0) return std::nullopt;
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), out.data(), n, nullptr,
+                        &lossy);
+    return out;
+}
+
+// The short (8.3) form of a path whose last component may not exist yet (the batch file itself).
+std::string shortForm(const std::string& path) {
+    char buffer[MAX_PATH * 4];
+    DWORD n = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    if (n > 0 && n < sizeof buffer) return std::string(buffer, n);
+    const size_t sep = path.find_last_of('\\');
+    if (sep == std::string::npos) return path;
+    n = GetShortPathNameA(path.substr(0, sep).c_str(), buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return path;
+    return std::string(buffer, n) + path.substr(sep);
+}
+
+bool ascii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+} // namespace
+
+std::string commandInterpreterPath(const std::string& path) {
+    if (ascii(path)) return path;
+    if (auto oem = oemExactly(path)) return *oem;
+    if (auto oem = oemExactly(shortForm(path))) return *oem;
+    return path;
+}
 
 int driveNumber(std::string_view path) {
     return path.empty() ? -64 : int(static_cast<unsigned char>(upper(path[0]))) - 64;

@@ -50,5 +50,10 @@ std::string recyclePath(const std::string& path);
 // interpreter reads back as one '%' (a single one would start a variable's name).
 std::string batchFileText(const std::string& uninstaller, const std::string& installDir,
                           const std::string& batchFile);
+// A path as the command interpreter reads it from a batch file: in the OEM code page (720 on a Persian
+// system), not the ANSI one the program holds it in. ASCII stays as it is; a path with a letter the OEM
+// code page lacks goes by its short (8.3) name where that converts; else it stays as it is, and the
+// batch file then finds nothing of that name to delete (never another file: no '?' stands in).
+std::string commandInterpreterPath(const std::string& path);
 
 } // namespace tavorin::installkit::win32
