@@ -52,9 +52,11 @@ uintptr_t pageSize() {
 bool zeroFill(const void* address) {
     const auto a = reinterpret_cast<uintptr_t>(address);
     for (const Range& r : ranges) {
-        if (a < r.begin.load(std::memory_order_acquire) || a >= r.end.load(std::memory_order_acquire)) continue;
+        if (a < r.begin.load(std::memory_order_acquire) || a >= r.end.load(std::memory_order_acquire))
+            continue;
         void* page = reinterpret_cast<void*>(a & ~(pageSize() - 1));
-        return ::mmap(page, pageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+        return ::mmap(page, pageSize(), PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+               MAP_FAILED;
     }
     return false;
 }

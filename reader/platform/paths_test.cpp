@@ -116,7 +116,8 @@ TEST(TempDirectory, AFolderNameTakenByOthersIsNeverUsed) {
     const Case cases[] = {
         {"nothing there", [](const fs::path&, const fs::path&) {}},
         {"a file", [](const fs::path& p, const fs::path&) { std::ofstream(p) << "x"; }},
-        {"a link to a folder of ours", [](const fs::path& p, const fs::path& e) { fs::create_symlink(e, p); }},
+        {"a link to a folder of ours",
+         [](const fs::path& p, const fs::path& e) { fs::create_symlink(e, p); }},
         {"a folder open to all",
          [](const fs::path& p, const fs::path&) {
              fs::create_directory(p);

@@ -30,6 +30,7 @@ struct PaperSources {
     std::vector<std::string> names;
     int defaultIndex = -1;
 };
-PaperSources queryPaperSources(const std::string& printer, std::chrono::milliseconds limit = kPrinterQueryLimit);
+PaperSources queryPaperSources(const std::string& printer,
+                               std::chrono::milliseconds limit = kPrinterQueryLimit);
 
 } // namespace tavorin

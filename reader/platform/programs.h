@@ -26,6 +26,11 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
 using ProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
 void setProgramStarter(ProgramStarter starter);
 
+namespace detail {
+// The system's own start of a program that nobody waits for (each system's file).
+bool startDetached(const std::string& program, const std::vector<std::string>& args);
+} // namespace detail
+
 // Runs the program to its end, at most limit long: whileWaiting is called every few milliseconds
 // meanwhile (the windows keep painting). A program still running at the limit is ended with every
 // process it started.

@@ -32,8 +32,8 @@ int giveUp(http_t*, void*) {
 // answers.
 Http connect(std::chrono::milliseconds limit) {
     int cancel = 0;
-    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, int(limit.count()),
-                           &cancel));
+    Http http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                           int(limit.count()), &cancel));
     if (http) httpSetTimeout(http.get(), double(limit.count()) / 1000.0, giveUp, nullptr);
     return http;
 }

@@ -16,11 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ProgramStarter& starter() {
-    static ProgramStarter s;
-    return s;
-}
-
 // Spawns the program in a process group of its own, with no input and its output going nowhere.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -73,12 +68,7 @@ std::optional<fs::path> findProgram(std::string_view name) {
     return std::nullopt;
 }
 
-void setProgramStarter(ProgramStarter s) {
-    starter() = std::move(s);
-}
-
-bool startProgram(const std::string& program, const std::vector<std::string>& args) {
-    if (starter()) return starter()(program, args);
+bool detail::startDetached(const std::string& program, const std::vector<std::string>& args) {
     const pid_t pid = spawn(program, args);
     if (pid < 0) return false;
     // Nobody waits for it here: a thread of its own collects it when it ends, so it leaves no zombie.

@@ -3,26 +3,11 @@
 // locally; the limit is for the printing server on Linux.
 #include "reader/platform/printers.h"
 
+#include "reader/platform/windows/wide_text.h"
+
 #include <windows.h>
 
 namespace tavorin {
-
-namespace {
-std::string utf8(const wchar_t* text) {
-    if (!text || !*text) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-    std::wstring out(size_t(n > 0 ? n - 1 : 0), L'\0');
-    if (n > 1) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-    return out;
-}
-} // namespace
 
 PrinterList queryPrinters(std::chrono::milliseconds) {
     PrinterList out;
@@ -37,17 +22,18 @@ PrinterList queryPrinters(std::chrono::milliseconds) {
     out.answered = true;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     for (DWORD i = 0; i < count; ++i)
-        out.printers.push_back({utf8(info[i].pPrinterName), utf8(info[i].pPortName)});
+        out.printers.push_back({utf8FromWide(info[i].pPrinterName ? info[i].pPrinterName : L""),
+                                utf8FromWide(info[i].pPortName ? info[i].pPortName : L"")});
     DWORD size = 0;
     GetDefaultPrinterW(nullptr, &size);
     std::wstring name(size, L'\0');
-    if (size && GetDefaultPrinterW(name.data(), &size)) out.defaultName = utf8(name.c_str());
+    if (size && GetDefaultPrinterW(name.data(), &size)) out.defaultName = utf8FromWide(name.c_str());
     return out;
 }
 
 PaperSources queryPaperSources(const std::string& printer, std::chrono::milliseconds) {
     PaperSources out;
-    const std::wstring name = wide(printer);
+    const std::wstring name = wideFromUtf8(printer);
     HANDLE h = nullptr;
     if (!OpenPrinterW(const_cast<wchar_t*>(name.c_str()), &h, nullptr)) return out;
     DWORD needed = 0;
@@ -71,7 +57,7 @@ PaperSources queryPaperSources(const std::string& printer, std::chrono::millisec
     DeviceCapabilitiesW(name.c_str(), port.c_str(), DC_BINS, reinterpret_cast<wchar_t*>(bins.data()),
                         nullptr);
     for (int i = 0; i < n; ++i) {
-        out.names.push_back(utf8(std::wstring(names.data() + i * 24, 24).c_str()));
+        out.names.push_back(utf8FromWide(std::wstring(names.data() + i * 24, 24).c_str()));
         if (defaults && (defaults->dmFields & DM_DEFAULTSOURCE) &&
             bins[size_t(i)] == WORD(defaults->dmDefaultSource))
             out.defaultIndex = i;

@@ -1,5 +1,7 @@
 #include "reader/platform/programs.h"
 
+#include "reader/platform/windows/wide_text.h"
+
 #include <cstdlib>
 #include <thread>
 #include <windows.h>
@@ -9,20 +11,6 @@ namespace tavorin {
 namespace fs = std::filesystem;
 
 namespace {
-
-ProgramStarter& starter() {
-    static ProgramStarter s;
-    return s;
-}
-
-// Texts of paths come as the file system library writes them on Windows: UTF-8.
-std::wstring wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-    return out;
-}
 
 // One argument as the program's start-up code splits the command line again: quotes around it, a
 // quote inside escaped, backslashes before a quote doubled. No text of an argument can add another.
@@ -57,7 +45,7 @@ Started spawn(const std::string& program, const std::vector<std::string>& args, 
     std::wstring line;
     appendArgument(line, exe->wstring());
     for (const std::string& a : args)
-        appendArgument(line, wide(a));
+        appendArgument(line, wideFromUtf8(a));
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -100,7 +88,7 @@ bool isExecutableFile(const fs::path& path) {
 
 std::optional<fs::path> findProgram(std::string_view name) {
     if (name.empty()) return std::nullopt;
-    const fs::path given = fs::path(wide(name));
+    const fs::path given = fs::path(wideFromUtf8(name));
     auto candidate = [](const fs::path& p) -> std::optional<fs::path> {
         if (isExecutableFile(p)) return p;
         if (p.extension().empty() && isExecutableFile(fs::path(p).concat(L".exe")))
@@ -121,12 +109,7 @@ std::optional<fs::path> findProgram(std::string_view name) {
     return std::nullopt;
 }
 
-void setProgramStarter(ProgramStarter s) {
-    starter() = std::move(s);
-}
-
-bool startProgram(const std::string& program, const std::vector<std::string>& args) {
-    if (starter()) return starter()(program, args);
+bool detail::startDetached(const std::string& program, const std::vector<std::string>& args) {
     // A program started to stay (a viewer) outlives the reader: no job ends it.
     Started s = spawn(program, args, false);
     if (!s.process) return false;

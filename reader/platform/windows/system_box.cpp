@@ -1,23 +1,16 @@
 #include "reader/platform/windows/system_box.h"
 
+#include "reader/platform/windows/wide_text.h"
+
 #include <string>
 #include <windows.h>
 
 namespace tavorin {
 
-namespace {
-std::wstring wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring out(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-    return out;
-}
-} // namespace
-
 int systemMessageBox(std::string_view text, std::string_view caption, unsigned type, bool rightToLeft) {
     if (rightToLeft) type |= MB_RTLREADING | MB_RIGHT;
-    return MessageBoxW(nullptr, wide(text).c_str(), wide(caption).c_str(), type | MB_SETFOREGROUND);
+    return MessageBoxW(nullptr, wideFromUtf8(text).c_str(), wideFromUtf8(caption).c_str(),
+                       type | MB_SETFOREGROUND);
 }
 
 } // namespace tavorin
