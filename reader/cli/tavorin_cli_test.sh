@@ -6,6 +6,11 @@
 # (a Windows program under Wine: drive Z:).
 set -u
 cli=$1 lib=$2 expected=$3 suite=${4:-fixture} here=${5:-$2}
+# The library in picture addresses: file:///srv/lib, or on Windows file:///Z:/srv/lib.
+case $lib in
+/*) address=$lib ;;
+*) address=/$lib ;;
+esac
 out=$(mktemp -d) || exit 1
 trap 'rm -rf "$out"' EXIT
 fail=0
@@ -25,7 +30,7 @@ check() {
     fi
     if [ -f "$expected/$name" ]; then
         # the installation folder appears in picture addresses
-        sed "s|@DIR@|$lib|g" "$expected/$name" >"$out/$name.want"
+        sed "s|@DIR@|$address|g" "$expected/$name" >"$out/$name.want"
         if ! cmp -s "$out/$name" "$out/$name.want"; then
             echo "FAIL $name: output differs"; diff "$out/$name.want" "$out/$name" | head -20; fail=1
         fi

@@ -3,6 +3,7 @@
 #include "reader/helpers/cp1256.h"
 #include "reader/platform/paths.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -55,14 +56,18 @@ fs::path textPath(std::string_view text) {
 }
 
 std::string fileUrl(const fs::path& path) {
+    std::string out = "file:";
+    if (isSharePath(path)) {
+        std::string share = bytesOf(path.u8string());
+        std::replace(share.begin(), share.end(), '\\', '/');
+        appendEncoded(out, share); // file://server/share/...
+        return out;
+    }
     std::error_code ec;
     fs::path absolute = path.is_absolute() ? path : fs::absolute(path, ec);
     if (ec) absolute = path;
     const std::string generic = bytesOf(absolute.lexically_normal().generic_u8string());
-    std::string out = "file:";
-    if (generic.starts_with("//")) {
-        appendEncoded(out, generic); // a share: file://server/share/...
-    } else if (generic.starts_with("/")) {
+    if (generic.starts_with("/")) {
         out += "//";
         appendEncoded(out, generic);
     } else {
@@ -80,11 +85,7 @@ std::string urlPart(std::string_view text) {
 }
 
 std::string readerTextOfSystemText(std::string_view systemText) {
-#ifdef _WIN32
-    return std::string(systemText); // the ANSI code page, which the reader asks to be 1256
-#else
-    return cp1256::fromUtf8(systemText);
-#endif
+    return cp1256::fromUtf8(utf8OfSystemText(systemText));
 }
 
 } // namespace tavorin

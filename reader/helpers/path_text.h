@@ -33,8 +33,8 @@ std::string fileUrl(const std::filesystem::path& path);
 // A reader text (cp1256) as a part of an address: its UTF-8 form percent-encoded as fileUrl does.
 std::string urlPart(std::string_view text);
 
-// The message of a failure (what the C++ library and the system write: UTF-8 on Linux, the ANSI code
-// page on Windows) as the reader's text.
+// The message of a failure (what the C++ library and the system write: UTF-8 on Linux; on Windows
+// the ANSI code page, or UTF-8 where it names a path: utf8OfSystemText) as the reader's text.
 std::string readerTextOfSystemText(std::string_view systemText);
 
 } // namespace tavorin

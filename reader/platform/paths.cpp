@@ -6,7 +6,7 @@
 #include <mutex>
 #include <system_error>
 #ifdef _WIN32
-#include <windows.h>
+#include "reader/platform/windows/wide_text.h"
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,18 +58,17 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 } // namespace
 
+std::string utf8OfSystemText(std::string_view text) {
+#ifdef _WIN32
+    return utf8FromWide(wideFromSystemText(text));
+#else
+    return std::string(text);
+#endif
+}
+
 fs::path pathFromText(std::string_view text) {
 #ifdef _WIN32
-    // UTF-8 as path::string() writes it; other bytes as the system's ANSI code page reads them.
-    for (UINT codePage : {UINT(CP_UTF8), UINT(CP_ACP)}) {
-        const DWORD flags = codePage == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
-        const int n = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
-        if (n <= 0 && !text.empty()) continue;
-        std::wstring wide(size_t(n), L'\0');
-        MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), wide.data(), n);
-        return fs::path(std::move(wide));
-    }
-    return fs::path();
+    return fs::path(wideFromSystemText(text));
 #else
     return fs::path(std::string(text));
 #endif
@@ -137,7 +136,21 @@ fs::path resolveText(const fs::path& dir, std::string_view text, const NameSpell
     return cur;
 }
 
+bool isSharePath(const fs::path& path) {
+#ifdef _WIN32
+    const auto& s = path.native();
+    return s.size() > 2 && (s[0] == L'\\' || s[0] == L'/') && (s[1] == L'\\' || s[1] == L'/');
+#else
+    (void)path;
+    return false;
+#endif
+}
+
 PathResolver::PathResolver(fs::path baseDir) {
+    if (isSharePath(baseDir)) {
+        base_ = withoutTrailingSeparator(std::move(baseDir));
+        return;
+    }
     std::error_code ec;
     fs::path abs = fs::absolute(baseDir, ec);
     base_ = withoutTrailingSeparator((ec ? baseDir : abs).lexically_normal());

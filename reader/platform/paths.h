@@ -44,10 +44,19 @@ private:
     std::vector<std::string> search_;
 };
 
-// A path from its text as path::string() gives it (the file system's bytes on Linux, UTF-8 on
-// Windows), without the standard library's narrow conversion, which on Windows takes the bytes one by
-// one. On Windows, text that is no UTF-8 is read in the system's ANSI code page.
+// The system's narrow text in UTF-8: file names as path::string() gives them (the file system's bytes
+// on Linux, UTF-8 on Windows) and the messages of the C++ library and of the system, which name files
+// so. On Linux the text itself; on Windows the text itself where it is UTF-8, else read in the ANSI
+// code page.
+std::string utf8OfSystemText(std::string_view text);
+
+// A path from its text as path::string() gives it, read as utf8OfSystemText reads it, without the
+// standard library's narrow conversion, which on Windows takes the bytes one by one.
 std::filesystem::path pathFromText(std::string_view text);
+
+// A Windows share (\\server\share\...); never on Linux. The standard library of the Windows build
+// takes such a path for a folder of the current drive: making it absolute or normal loses the share.
+bool isSharePath(const std::filesystem::path& path);
 
 // How the components of a path text are spelled when the text is not in the system's own spelling
 // (pathFromText): the file name a component's text stands for, and the text that an entry's file name

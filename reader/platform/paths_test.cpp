@@ -7,7 +7,9 @@
 
 #include <fstream>
 #include <functional>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -161,4 +163,25 @@ TEST(TempDirectory, AFolderNameTakenByOthersIsNeverUsed) {
     EXPECT_EQ(ownTempFolder(shared.path(), linked), shared.path() / name);
 }
 
+#else
+
+// Windows finds names in any letter case itself: paths are taken as written, built from their text
+// without the standard library's narrow conversion (which reads the bytes one by one there).
+TEST(PathsOnWindows, TextInUtf8OrTheAnsiCodePageAndSharesKept) {
+    const std::string utf8 = "C:\\\xDA\xA9\xD8\xAA\xD8\xA7\xD8\xA8"; // C:\کتاب
+    const std::wstring wide = L"C:\\\x06A9\x062A\x0627\x0628";
+    EXPECT_EQ(pathFromText(utf8).native(), wide);
+    EXPECT_EQ(pathFromText(utf8).string(), utf8);
+    EXPECT_EQ(utf8OfSystemText(utf8), utf8);
+    if (GetACP() == 1256) { // as under the tests
+        EXPECT_EQ(pathFromText("C:\\\x98\xCA\xC7\xC8").native(), wide);
+        EXPECT_EQ(utf8OfSystemText("C:\\\x98\xCA\xC7\xC8"), utf8);
+    }
+    EXPECT_EQ(PathResolver(pathFromText(utf8)).resolve("HTML\\Main.css").native(),
+              wide + L"\\HTML\\Main.css");
+    // A share stays one, where the standard library would put it on the current drive.
+    const PathResolver share("\\\\server\\share\\Lib\\");
+    EXPECT_EQ(share.baseDirText(), "\\\\server\\share\\Lib");
+    EXPECT_EQ(share.resolve("data\\LibList").native(), L"\\\\server\\share\\Lib\\data\\LibList");
+}
 #endif

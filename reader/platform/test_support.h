@@ -1,6 +1,8 @@
 #pragma once
 // Test helpers shared by the reader's core tests: a fresh folder removed again at the end of a test.
 
+#include "reader/platform/paths.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -44,9 +46,10 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    // Writes bytes to a file below the folder, creating its folders.
+    // Writes bytes to a file below the folder, creating its folders. rel is spelled as path::string()
+    // spells it.
     std::filesystem::path write(const std::string& rel, const std::string& bytes) const {
-        const auto p = path_ / rel;
+        const auto p = path_ / pathFromText(rel);
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p;

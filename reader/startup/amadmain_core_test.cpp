@@ -232,8 +232,9 @@ TEST(StartupInAPersianFolder, LastbookIsTheReadersTextAndStillNamesTheFile) {
     fs::create_directories(dir);
     SharedState state;
     amadmainFiles(PathResolver(dir), state, "1403/ 1/ 5");
+    const std::string sep(1, kPathSeparator);
     EXPECT_EQ(state.lastbook,
-              scratch.path().string() + "/" + cp1256::fromUtf8("کتابخانه فارسی/lastbook.rec"));
+              scratch.path().string() + sep + cp1256::fromUtf8("کتابخانه فارسی") + sep + "lastbook.rec");
     writeWholeFile(dir / "lastbook.rec", "1234");
     EXPECT_EQ(readLastBookFile(state.lastbook), "1234");
 }

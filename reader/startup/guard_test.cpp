@@ -1,6 +1,7 @@
 #include "reader/startup/guard.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/platform/paths.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ TEST_F(GuardTest, MessagesNamingFilesBecomeTheReadersText) {
     const std::string inCp1256 = "/home/u/" + cp1256::fromUtf8("کتابخانه فارسی");
     EXPECT_EQ(classify(std::make_exception_ptr(ReaderError(1002, "cannot write " + folder))).message,
               "cannot write " + inCp1256);
-    const std::filesystem::filesystem_error e("open", std::filesystem::path(folder),
+    const std::filesystem::filesystem_error e("open", pathFromText(folder),
                                               std::make_error_code(std::errc::io_error));
     const std::string m = classify(std::make_exception_ptr(e)).message;
     EXPECT_NE(m.find(inCp1256), std::string::npos) << m;
