@@ -37,6 +37,12 @@ inline QString toQPath(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.u16string());
 }
 
+// A file name the toolkit gives (a file dialog's choice) as a path, from its Unicode name: on Windows
+// a narrow text would be read byte by byte.
+inline std::filesystem::path fromQPath(const QString& name) {
+    return std::filesystem::path(name.toStdU16String());
+}
+
 // An address already encoded (fileUrl, helpers/path_text.h) for the HTML view.
 inline QUrl toQUrl(std::string_view encoded) {
     return QUrl::fromEncoded(QByteArray(encoded.data(), qsizetype(encoded.size())), QUrl::StrictMode);

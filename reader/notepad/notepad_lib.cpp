@@ -44,14 +44,6 @@ void warn(const char* utf8) {
     msgbox(ui(utf8), 16, ui("اخطار"));
 }
 
-// A chosen file name as a path (text to path: the reader's shared conversion replaces this once it exists).
-fs::path pathOf(const QString& chosen) {
-    return fs::path(chosen.toStdString());
-}
-QString textOf(const fs::path& path) {
-    return QString::fromStdString(path.string());
-}
-
 // Holds key and mouse input while an outside program works, so that nothing starts twice.
 class HoldInput : public QObject {
 public:
@@ -190,7 +182,7 @@ bool NotepadLib::runOffice(const std::function<void()>& work) {
 
 void NotepadLib::saveFailed(const fs::path& file) {
     clearStatus();
-    msgbox(ui("يادداشت ذخيره نشد؛ سيستم قادر به نوشتن فايل زير نمي باشد") + "\r" + textOf(file), 16,
+    msgbox(ui("يادداشت ذخيره نشد؛ سيستم قادر به نوشتن فايل زير نمي باشد") + "\r" + toQPath(file), 16,
            ui("اخطار"));
 }
 
@@ -211,12 +203,12 @@ void NotepadLib::saveClick() {
         return;
     }
     const QString chosen = notesSaveDialog(this, QString::fromStdString(defaultNotesName(m2shToday())),
-                                           textOf(paths_.baseDir()));
+                                           toQPath(paths_.baseDir()));
     if (chosen.isEmpty()) {
         status("صرفنظر شد");
         return;
     }
-    const NotesPath target = upperNotesPath(pathOf(chosen));
+    const NotesPath target = upperNotesPath(fromQPath(chosen));
     status("سيستم در حال ذخيره اطلاعات لطفا براي لحظاتي صبر کنيد");
     const std::string routine = routineName("save", "Click");
     OfficeJob job;
@@ -262,12 +254,12 @@ void NotepadLib::saveClick() {
 }
 
 void NotepadLib::openClick() {
-    const QString chosen = notesOpenDialog(this, textOf(paths_.baseDir()));
+    const QString chosen = notesOpenDialog(this, toQPath(paths_.baseDir()));
     if (chosen.isEmpty()) {
         status("صرفنظر شد");
         return;
     }
-    const NotesPath source = upperNotesPath(pathOf(chosen));
+    const NotesPath source = upperNotesPath(fromQPath(chosen));
     status("سيستم در حال فراخواني اطلاعات لطفا براي لحظاتي صبر کنيد");
     std::optional<std::string> text;
     switch (openFormat(source.upper)) {
@@ -300,7 +292,7 @@ void NotepadLib::openClick() {
     }
     clearStatus();
     if (!text) {
-        msgbox(ui("سيستم قادر به خواندن فايل زير نمي باشد") + "\r" + textOf(source.file), 16, ui("اخطار"));
+        msgbox(ui("سيستم قادر به خواندن فايل زير نمي باشد") + "\r" + toQPath(source.file), 16, ui("اخطار"));
         return;
     }
     setBoxText(*text);

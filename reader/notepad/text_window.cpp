@@ -22,8 +22,7 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
     setLayoutDirection(Qt::RightToLeft);
     setAutoFillBackground(true);
     setStyleSheet("QWidget#textwindow { background: #F3EAD4; border: 2px solid #1B3557; }");
-    // The file's name as text (path to text: the reader's shared conversion replaces this once it exists).
-    const QString name = QString::fromStdString(file.filename().string());
+    const QString name = toQPath(file.filename());
     setWindowTitle(name);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(name);
@@ -53,8 +52,7 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
 bool TextWindow::save() {
     const std::string bytes = notesFromBox(fromQ(edit_->toPlainText()), loaded_);
     if (!writeNotesFile(file_, bytes)) {
-        msgbox(ui("سيستم قادر به ذخيره فايل زير نمي باشد") + "\r" + QString::fromStdString(file_.string()),
-               16, ui("اخطار"));
+        msgbox(ui("سيستم قادر به ذخيره فايل زير نمي باشد") + "\r" + toQPath(file_), 16, ui("اخطار"));
         return false;
     }
     loaded_ = bytes;
