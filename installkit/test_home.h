@@ -10,6 +10,7 @@
 #include "installkit/linux/linux_platform.h"
 #endif
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace tavorin::test {
 
@@ -109,6 +111,15 @@ private:
 inline std::string readBytes(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether pred comes true within the given seconds (another process at work), asked every 50 ms.
+template <class Pred> bool waitFor(Pred pred, int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return pred();
 }
 
 } // namespace tavorin::test

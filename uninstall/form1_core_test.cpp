@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 
 extern char** environ;
 
@@ -77,14 +75,6 @@ pid_t startSleeper(const char* seconds) {
     const char* argv[] = {"sleep", seconds, nullptr};
     posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ);
     return pid;
-}
-
-template <class Pred> bool waitFor(Pred pred, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return pred();
 }
 
 TEST(RemoveProgramFiles, TrashesTheInstallationAndTheScriptRemovesTheRestOnceTheUninstallerEnded) {

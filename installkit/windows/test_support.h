@@ -1,13 +1,12 @@
 #pragma once
 // Test helpers of the Windows side: shortcuts read back through the shell, names as the file system
-// holds them (UTF-16), the Unix folders of the Wine prefix's user, and waiting for another process.
+// holds them (UTF-16), and the Unix folders of the Wine prefix's user.
 
+#include "installkit/test_home.h"
 #include "installkit/windows/windows_platform.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 #include <windows.h>
 // after windows.h
@@ -88,14 +87,6 @@ inline long long recycledEntries() {
     SHQUERYRBINFO info{};
     info.cbSize = sizeof info;
     return SUCCEEDED(SHQueryRecycleBinA(nullptr, &info)) ? info.i64NumItems : -1;
-}
-
-template <class Pred> bool waitFor(Pred pred, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return pred();
 }
 
 inline bool present(const std::string& path) {
