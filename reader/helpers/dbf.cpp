@@ -101,6 +101,9 @@ MappedFile::MappedFile(const fs::path& path) {
     if (p == MAP_FAILED) ioFailed(path, std::strerror(errno));
     data_ = static_cast<const char*>(p);
     registerMappedRange(data_, size_);
+    // Tables are read in long walks (the chapter list, the full-text scan): in large pages the first
+    // walk reads the disk in long runs and the next ones map the cached file cheaply.
+    adviseLargePages(bytes());
 }
 
 MappedFile::~MappedFile() {

@@ -30,6 +30,7 @@ void installMappedReadHandler() {}
 void registerMappedRange(const void*, size_t) noexcept {}
 void unregisterMappedRange(const void*) noexcept {}
 void releaseMappedPages(std::string_view) noexcept {}
+void adviseLargePages(std::string_view) noexcept {}
 
 #else
 
@@ -118,6 +119,17 @@ void releaseMappedPages(std::string_view mapped) noexcept {
     const uintptr_t from = (begin + page - 1) & ~(page - 1);
     const uintptr_t to = (begin + mapped.size()) & ~(page - 1);
     if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+void adviseLargePages(std::string_view mapped) noexcept {
+#ifdef MADV_HUGEPAGE
+    const uintptr_t page = pageSize();
+    const auto begin = reinterpret_cast<uintptr_t>(mapped.data()) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(mapped.data()) + mapped.size();
+    if (mapped.size() >= kLargePage) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)mapped;
+#endif
 }
 
 #endif

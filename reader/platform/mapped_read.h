@@ -65,4 +65,12 @@ template <class Read> bool readMapped(Read&& read) {
 // stay in the page cache): a page builder that has copied a long text need not hold it twice.
 void releaseMappedPages(std::string_view mapped) noexcept;
 
+// Asks for a mapped file to be held in large pages where the system can: a fault in a part not yet
+// read reads the file ahead in large pieces (so that the disk sees long runs even while several
+// threads fault in their own parts), the cached file stays in large pages, and a read of it is
+// mapped a large page at a time. Nothing changes where the system cannot.
+void adviseLargePages(std::string_view mapped) noexcept;
+// The size of those large pages (a release of part of one maps the rest again in small pages).
+constexpr size_t kLargePage = size_t{2} << 20;
+
 } // namespace tavorin
