@@ -4,6 +4,7 @@
 #include "reader/helpers/text.h"
 #include "reader/platform/error.h"
 #include "reader/platform/mapped_read.h"
+#include "reader/platform/processors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,10 +17,6 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TAVORIN_X86 1
-#endif
-#if defined(__unix__)
-#include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace tavorin::fulltext {
@@ -307,23 +304,30 @@ __attribute__((target("avx2"))) inline __m256i groups(__m256i x, __m256i low, __
 __attribute__((target("avx2"))) size_t FoldedFinder::findAvx2(const Byte* s, size_t n) const {
     const size_t k = needle_.size();
     const size_t last = n - k;
-    const __m256i va1 = set1(pa_[0]), va2 = set1(pa_[1]), vb1 = set1(pb_[0]), vb2 = set1(pb_[1]);
     const Byte* const sa = s + a_;
     const Byte* const sb = s + b_;
     const size_t stop = n - b_;
-    size_t i = 0;
-    for (; i + 32 <= stop; i += 32) {
+    if (stop < 32) return findScalar(s, n, 0);
+    const __m256i va1 = set1(pa_[0]), va2 = set1(pa_[1]), vb1 = set1(pb_[0]), vb2 = set1(pb_[1]);
+    // Blocks of 32 start positions; the last block ends at the text's end and leaves out the
+    // positions its predecessor took.
+    const size_t lastBlock = stop - 32;
+    uint32_t done = 0;
+    for (size_t i = 0;;) {
         const __m256i x = load32(sa + i), y = load32(sb + i);
         const __m256i mx = _mm256_or_si256(_mm256_cmpeq_epi8(x, va1), _mm256_cmpeq_epi8(x, va2));
         const __m256i my = _mm256_or_si256(_mm256_cmpeq_epi8(y, vb1), _mm256_cmpeq_epi8(y, vb2));
-        for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(mx, my))); mask;
+        for (uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(mx, my))) & ~done; mask;
              mask &= mask - 1) {
             const size_t pos = i + static_cast<size_t>(__builtin_ctz(mask));
             if (pos > last) return npos;
             if (verify(s + pos)) return pos;
         }
+        if (i == lastBlock) return npos;
+        const size_t next = i + 32;
+        done = next > lastBlock ? (uint32_t{1} << (next - lastBlock)) - 1 : 0;
+        i = std::min(next, lastBlock);
     }
-    return findScalar(s, n, i);
 }
 #else
 size_t FoldedFinder::findAvx2(const Byte* s, size_t n) const {
@@ -369,9 +373,19 @@ FoldedFinder::Span FoldedFinder::markFreeScalar(const Byte* s, size_t n, size_t 
 #if defined(TAVORIN_X86)
 namespace {
 
+// The fast test of the eager scan takes every byte from 0xF0 up and tatweel for a mark (a few rare
+// signs besides them pass it too; the full test sorts them out).
+constexpr unsigned char kMarkFloor = 0xF0, kTatweel = 0xDC;
+constexpr bool marksPassTheFastTest() {
+    for (unsigned char c : kArabicMarks)
+        if (c < kMarkFloor && c != kTatweel) return false;
+    return true;
+}
+static_assert(marksPassTheFastTest());
+
 // The constants of one mark-free scan, and its tests of 32 bytes.
-template <int WideA> struct MarkFreeVectors {
-    __m256i a0, a1, a2, a3, low, high, nearBits, markBits;
+template <int WideA, int WideB> struct MarkFreeVectors {
+    __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits;
 
     // Bit j: byte j is the probe letter.
     __attribute__((target("avx2"))) uint32_t probe(const unsigned char* p) const {
@@ -382,9 +396,19 @@ template <int WideA> struct MarkFreeVectors {
             e = _mm256_or_si256(e, _mm256_or_si256(_mm256_cmpeq_epi8(x, a2), _mm256_cmpeq_epi8(x, a3)));
         return static_cast<uint32_t>(_mm256_movemask_epi8(e));
     }
-    // Bit j: byte j is the neighbour letter or a mark.
+    // Bit j: byte j may be the neighbour letter or a mark (no byte that is either is left out). A
+    // neighbour of one or two bytes is compared directly, fewer steps than the table lookup.
     __attribute__((target("avx2"))) uint32_t nearOrMark(const unsigned char* p) const {
-        return nonzero(groups(load32(p), low, high));
+        const __m256i x = load32(p);
+        if constexpr (WideB == 4) {
+            return nonzero(groups(x, low, high));
+        } else {
+            __m256i e = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(x, set1(kMarkFloor)), x),
+                                        _mm256_cmpeq_epi8(x, set1(kTatweel)));
+            e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, b0));
+            if constexpr (WideB == 2) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, b1));
+            return static_cast<uint32_t>(_mm256_movemask_epi8(e));
+        }
     }
     // Bit j: byte j is a mark.
     __attribute__((target("avx2"))) uint32_t mark(const unsigned char* p) const {
@@ -407,13 +431,19 @@ template <int WideA> struct MarkFreeVectors {
     }
 };
 
+// How many bytes a probe accepts, as the vector tests take them: 1, 2 or 4.
+int probeWidth(const unsigned char (&bytes)[4]) {
+    return bytes[2] != bytes[0] ? 4 : bytes[1] != bytes[0] ? 2 : 1;
+}
+
 } // namespace
 
-// WideA: how many bytes the probe letter accepts (1, 2 or 4). Near: where the neighbour letter stands,
-// +1 after the probe letter, -1 before it, 0 without one. Eager: the byte beside the probe letter is
-// tested in every block (neighbour or mark), else the neighbour only in blocks holding the probe
-// letter. 64 bytes a step.
-template <int WideA, int Near, bool Eager>
+// WideA, WideB: how many bytes the probe letter and its neighbour accept (1, 2 or 4). Near: where the
+// neighbour letter stands, +1 after the probe letter, -1 before it, 0 without one. Eager: the byte
+// beside the probe letter is tested in every block (neighbour or mark), else the neighbour only in
+// blocks holding the probe letter. 64 probe positions a step; the last step ends at the text's end and
+// leaves out the positions its predecessor took.
+template <int WideA, int WideB, int Near, bool Eager>
 __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
     constexpr size_t lead = Near < 0 ? 3 : 0; // probe positions before it have no three bytes behind them
     if (n < 128) return markFreeScalar(s, n, 0, n);
@@ -421,57 +451,65 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
         const Span m = markFreeScalar(s, n, 0, lead);
         if (m.pos != npos) return m;
     }
-    const MarkFreeVectors<WideA> v{set1(pa_[0]),
-                                   set1(pa_[1]),
-                                   set1(pa_[2]),
-                                   set1(pa_[3]),
-                                   load32(nearLow_),
-                                   load32(nearHigh_),
-                                   set1(kNearBits & usedBits_),
-                                   set1(kMarkBits & usedBits_)};
-    size_t i = lead;
-    for (; i + 67 <= n; i += 64) {
-        uint64_t cand = v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32;
+    const MarkFreeVectors<WideA, WideB> v{set1(pa_[0]),      set1(pa_[1]),      set1(pa_[2]),
+                                          set1(pa_[3]),      set1(pb_[0]),      set1(pb_[1]),
+                                          load32(nearLow_),  load32(nearHigh_), set1(kNearBits & usedBits_),
+                                          set1(kMarkBits & usedBits_)};
+    // A step reads up to 67 bytes from its start (the neighbour test of its second half).
+    const size_t lastStep = n - 67;
+    uint64_t done = 0;
+    for (size_t i = lead;;) {
+        uint64_t cand = (v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32) & ~done;
         if constexpr (Near != 0 && Eager)
             cand &= v.nearOrMark(s + i + Near) | uint64_t{v.nearOrMark(s + i + 32 + Near)} << 32;
-        if (!cand) continue;
-        if constexpr (Near != 0) {
-            // Eager: a probe letter with its neighbour right beside it is a candidate as it stands;
-            // one with a mark beside it needs the full test.
-            uint64_t test = cand;
-            if constexpr (Eager) test &= v.mark(s + i + Near) | uint64_t{v.mark(s + i + 32 + Near)} << 32;
-            if (test) {
-                uint64_t keep = 0;
-                if (static_cast<uint32_t>(test)) keep = v.template neighbour<Near>(s + i);
-                if (test >> 32) keep |= uint64_t{v.template neighbour<Near>(s + i + 32)} << 32;
-                cand &= ~test | keep;
+        if (cand) {
+            if constexpr (Near != 0) {
+                // Eager: a probe letter with its neighbour right beside it is a candidate as it stands;
+                // one with a mark beside it needs the full test.
+                uint64_t test = cand;
+                if constexpr (Eager) test &= v.mark(s + i + Near) | uint64_t{v.mark(s + i + 32 + Near)} << 32;
+                if (test) {
+                    uint64_t keep = 0;
+                    if (static_cast<uint32_t>(test)) keep = v.template neighbour<Near>(s + i);
+                    if (test >> 32) keep |= uint64_t{v.template neighbour<Near>(s + i + 32)} << 32;
+                    cand &= ~test | keep;
+                }
+            }
+            for (; cand; cand &= cand - 1) {
+                const Span hit = verifyAround(s, n, i + static_cast<size_t>(__builtin_ctzll(cand)));
+                if (hit.pos != npos) return hit;
             }
         }
-        while (cand) {
-            const Span hit = verifyAround(s, n, i + static_cast<size_t>(__builtin_ctzll(cand)));
-            if (hit.pos != npos) return hit;
-            cand &= cand - 1;
-        }
+        if (i == lastStep) break;
+        const size_t next = i + 64;
+        done = next > lastStep ? (uint64_t{1} << (next - lastStep)) - 1 : 0;
+        i = std::min(next, lastStep);
     }
-    return markFreeScalar(s, n, i, n);
+    return markFreeScalar(s, n, lastStep + 64, n);
+}
+
+template <int WideA> FoldedFinder::Span FoldedFinder::markFreeWide(const Byte* s, size_t n) const {
+    if (b_ == a_) return markFreeAvx2<WideA, 1, 0, false>(s, n);
+    if (!eager_) return b_ < a_ ? markFreeAvx2<WideA, 1, -1, false>(s, n) : markFreeAvx2<WideA, 1, 1, false>(s, n);
+    switch (probeWidth(pb_)) {
+    case 1:
+        return b_ < a_ ? markFreeAvx2<WideA, 1, -1, true>(s, n) : markFreeAvx2<WideA, 1, 1, true>(s, n);
+    case 2:
+        return b_ < a_ ? markFreeAvx2<WideA, 2, -1, true>(s, n) : markFreeAvx2<WideA, 2, 1, true>(s, n);
+    default:
+        return b_ < a_ ? markFreeAvx2<WideA, 4, -1, true>(s, n) : markFreeAvx2<WideA, 4, 1, true>(s, n);
+    }
 }
 
 FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
-    const int wide = pa_[2] != pa_[0] ? 4 : pa_[1] != pa_[0] ? 2 : 1;
-    // One row per width: without a neighbour, neighbour behind (lazy, eager), ahead (lazy, eager).
-    using Scan = Span (FoldedFinder::*)(const Byte*, size_t) const;
-    static constexpr Scan kScans[3][5] = {
-        {&FoldedFinder::markFreeAvx2<1, 0, false>, &FoldedFinder::markFreeAvx2<1, -1, false>,
-         &FoldedFinder::markFreeAvx2<1, -1, true>, &FoldedFinder::markFreeAvx2<1, 1, false>,
-         &FoldedFinder::markFreeAvx2<1, 1, true>},
-        {&FoldedFinder::markFreeAvx2<2, 0, false>, &FoldedFinder::markFreeAvx2<2, -1, false>,
-         &FoldedFinder::markFreeAvx2<2, -1, true>, &FoldedFinder::markFreeAvx2<2, 1, false>,
-         &FoldedFinder::markFreeAvx2<2, 1, true>},
-        {&FoldedFinder::markFreeAvx2<4, 0, false>, &FoldedFinder::markFreeAvx2<4, -1, false>,
-         &FoldedFinder::markFreeAvx2<4, -1, true>, &FoldedFinder::markFreeAvx2<4, 1, false>,
-         &FoldedFinder::markFreeAvx2<4, 1, true>}};
-    const int column = b_ == a_ ? 0 : (b_ < a_ ? 1 : 3) + (eager_ ? 1 : 0);
-    return (this->*kScans[wide == 1 ? 0 : wide == 2 ? 1 : 2][column])(s, n);
+    switch (probeWidth(pa_)) {
+    case 1:
+        return markFreeWide<1>(s, n);
+    case 2:
+        return markFreeWide<2>(s, n);
+    default:
+        return markFreeWide<4>(s, n);
+    }
 }
 #else
 FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
@@ -588,7 +626,7 @@ private:
 class TextReader {
 public:
     explicit TextReader(const ScanSource& src) : src_(src), file_(src.table().memoFile()) {}
-    ~TextReader() { release(); }
+    ~TextReader() { release(false); }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
@@ -597,36 +635,33 @@ public:
         if (!src_.memo()) return src_.table().raw(r, src_.field());
         const dbf::Table::Span s = src_.table().memoSpan(r, src_.field());
         if (s.length == 0) return {};
+        // What was passed goes before this text is read, never this text itself.
         if (lo_ == hi_ || s.offset < lo_ || s.offset > hi_ + kGap) {
-            release();
-            lo_ = s.offset;
+            release(false);
+            lo_ = hi_ = s.offset;
+        } else if (hi_ - lo_ >= kReleaseBytes) {
+            release(true);
+            lo_ = hi_ = s.offset;
         }
         hi_ = std::max(hi_, s.offset + s.length);
-        if (hi_ - lo_ >= kReleaseBytes) {
-            release();
-            lo_ = hi_ = s.offset + s.length;
-        }
         return file_.substr(s.offset, s.length);
     }
 
 private:
     static constexpr uint64_t kReleaseBytes = 4u << 20;
     static constexpr uint64_t kGap = 64u << 10;
-    static constexpr uint64_t kFaultAround = (2u << 20) + (64u << 10); // a large folio and a window
 
-    void release() {
-#if defined(__unix__)
+    // A fault maps the pages around it: a window of small pages, or the whole large page (the file is
+    // mapped in large pages where the system can), also before lo_ and past hi_. So whole large pages
+    // go; the last one stays when the run goes on there (keepLast).
+    void release(bool keepLast) {
         if (hi_ > lo_) {
-            static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-            // A fault maps the pages around it (a window, or the whole large folio of the page cache),
-            // also pages before the range that were released already: those go again. The last
-            // partial page stays for the next range.
-            const uint64_t back = std::min<uint64_t>(lo_, kFaultAround);
-            const uintptr_t from = reinterpret_cast<uintptr_t>(file_.data() + (lo_ - back)) & ~(page - 1);
-            const uintptr_t to = reinterpret_cast<uintptr_t>(file_.data() + hi_) & ~(page - 1);
-            if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+            const uint64_t from = lo_ / kLargePage * kLargePage;
+            const uint64_t to = std::min<uint64_t>(
+                keepLast ? hi_ / kLargePage * kLargePage : (hi_ + kLargePage - 1) / kLargePage * kLargePage,
+                file_.size());
+            if (to > from) releaseMappedPages(file_.substr(from, to - from));
         }
-#endif
         lo_ = hi_ = 0;
     }
 
@@ -813,9 +848,11 @@ ScanSummary scan(ChapterTable& chapters, const Query& query, const ScanHooks& ho
     ByteFrequency freq;
     const std::string_view memoFile = chapters.table().memoFile();
     readMapped([&] { freq = ByteFrequency::sample(memoFile); });
+    // The sample mapped a large page at each of its places; they go before the scan starts.
+    releaseMappedPages(memoFile);
     const Matcher m(query, freq);
     const std::vector<Chunk> chunks = chunksOf(src.size(), std::max<size_t>(1, options.chunkRecords));
-    unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    unsigned threads = options.threads ? options.threads : usableProcessorCount();
     threads = std::min<unsigned>(threads, static_cast<unsigned>(chunks.size()));
     if (threads <= 1) return scanSequential(src, m, out);
     return scanParallel(src, m, chunks, out, threads);

@@ -93,7 +93,8 @@ private:
     Span verifyAround(const Byte* s, size_t n, size_t c) const;
     // MarkFree: the first match whose probe letter stands in [i, to).
     Span markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const;
-    template <int WideA, int Near, bool Eager> Span markFreeAvx2(const Byte* s, size_t n) const;
+    template <int WideA, int WideB, int Near, bool Eager> Span markFreeAvx2(const Byte* s, size_t n) const;
+    template <int WideA> Span markFreeWide(const Byte* s, size_t n) const;
     Span markFreeAvx2(const Byte* s, size_t n) const;
     bool accepts(size_t t, Byte c) const;
 
@@ -154,7 +155,7 @@ struct ScanHooks {
 
 struct ScanOptions {
     // Threads scanning ahead of the delivery in chunks; results, progress and cancellation are those
-    // of the one-thread scan. 0 takes the machine's cores.
+    // of the one-thread scan. 0 takes as many as the process may use CPUs (its affinity mask).
     unsigned threads = 1;
     // Records in one piece of work of a thread.
     size_t chunkRecords = 256;

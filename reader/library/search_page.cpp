@@ -32,7 +32,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 namespace tavorin {
 
@@ -275,7 +274,7 @@ void SearchPage::searchmain() {
         };
         hooks.pollInterval = std::chrono::milliseconds(kFrameMs);
         fulltext::ScanOptions options;
-        options.threads = 0; // all cores
+        options.threads = 0; // as many as the reader may use CPUs
         try {
             summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options);
         } catch (...) {
