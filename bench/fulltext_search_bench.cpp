@@ -1,34 +1,28 @@
-// Full-text search over a large library: wall time of a whole search, time to the first result and
-// growth of resident memory, beside `LC_ALL=C grep -F -c` over the same memo file in the same run.
-// Then the same searches over a library whose Arabic books are vowelled: the words typed bare (the
-// comparison that passes over the marks) beside the exact comparison of the same terms.
-//
-// Usage: fulltext_search_bench [--library DIR] [--vowelled-library DIR] [--only plain|vowelled]
-//                              [--threads N]
-// DIR as discbuilder --synthetic writes it (with --vowel-arabic for the vowelled one). Without
-// --library a synthetic library (200,000 chapters, 1 GiB of chapter text whose words follow a Zipf
-// spread, a rare word planted in known chapters) is written once below the build folder
-// (bench-cache/fulltext) and reused; without --vowelled-library likewise a vowelled one of the same
-// size from the sample sources' vocabulary (bench-cache/fulltext-vowelled).
+// Full-text search over a 1 GiB library, whole searches beside ripgrep and grep over the same memo
+// file, measured side by side in one run, repeated, medians: warm on one core and on all cores, in this
+// process and through tavorin-cli, and cold (the library's own files evicted from the page cache) beside
+// the time dd takes to read the memo file cold. Then bare Arabic words over a library whose Arabic books
+// are vowelled, beside the exact comparison of the same terms. Run with --help for the arguments.
 
 #include "bench/bench_support.h"
 #include "reader/helpers/cp1256.h"
 #include "reader/library/catalogue.h"
-#include "reader/helpers/dbf.h"
 #include "reader/library/fulltext.h"
 #include "reader/platform/paths.h"
 #include "tools/discbuilder/synthetic_library.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
-#include <random>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,85 +33,143 @@ using namespace tavorin::bench;
 namespace {
 
 constexpr uint64_t kTextBytes = 1ull << 30;
+constexpr int kPlainBooks = 500; // as `discbuilder --synthetic 500 200000 1073741824` writes it
 
-// Word list of the synthetic library: word 0 is the most common. Letters include keheh and alef
-// maksura, so that folding is exercised.
-std::vector<std::string> vocabulary() {
-    static const unsigned char letters[] = {
-        0xC7, 0xC8, 0x81, 0xCA, 0xCB, 0xCC, 0x8D, 0xCD, 0xCE, 0xCF, 0xD0, 0xD1, 0xD2, 0x8E, 0xD3, 0xD4, 0xD5,
-        0xD6, 0xD8, 0xD9, 0xDA, 0xDB, 0xDD, 0xDE, 0x98, 0xDF, 0x90, 0xE1, 0xE3, 0xE4, 0xE6, 0xE5, 0xED, 0xEC};
-    std::mt19937 rnd(3);
-    std::vector<std::string> words;
-    words.push_back("\xE6");     // و
-    words.push_back("\xCF\xD1"); // در
-    words.push_back("\xC8\xE5"); // به
-    while (words.size() < 60'000) {
-        std::string w;
-        const int n = 2 + static_cast<int>(rnd() % 8);
-        for (int i = 0; i < n; ++i)
-            w += static_cast<char>(letters[rnd() % sizeof letters]);
-        words.push_back(w);
+const char* const kHelp = R"(Usage: fulltext_search_bench [--library DIR] [--vowelled-library DIR] [--only plain|vowelled]
+                             [--runs N] [--cpu C] [--threads N] [--cli FILE] [--also-cli FILE] [--no-cold]
+
+Times whole full-text searches over a 1 GiB library of 200,000 chapters.
+
+The plain table has four rows: a rare word (mode 1), a common word (mode 1), two words (mode 1)
+and a two-word phrase (mode 2). For each row, side by side in one run and repeated (medians):
+  in process, one core      the scan with one thread, the process bound to CPU C
+  in process, all cores     the scan with its default thread count (the CPUs the process may use)
+  tavorin-cli, one core     `tavorin-cli search` bound to CPU C, its output read through a pipe
+  tavorin-cli, all cores    the same, unbound
+  ripgrep, one core         rg -j1 --mmap -c over the term's cp1256 bytes (when rg is installed)
+  grep, one core            LC_ALL=C grep -F -c
+  cold                      the same in process (one core, all cores), tavorin-cli and ripgrep after
+                            the library's own files were synced and evicted from the page cache
+                            (posix_fadvise DONTNEED; the system's other caches are left alone),
+                            beside `dd bs=1M` reading the memo file cold
+Every run of a row starts cold, so that the warm runs find the page cache as the first search
+left it. The vowelled table then times bare words over a vowelled library beside the exact
+comparison of the same terms (one thread and N threads).
+
+  --library DIR           a library as `discbuilder --synthetic` writes it; default: one written
+                          once below the build folder (bench-cache/fulltext-synthetic, 500 books)
+  --vowelled-library DIR  likewise with --vowel-arabic; default bench-cache/fulltext-vowelled
+  --only plain|vowelled   run one of the two tables
+  --runs N                repetitions of each measurement (default 5)
+  --cpu C                 the CPU of the one-core columns (default: the last the process may use)
+  --threads N             threads of the vowelled table's parallel column (default: all CPUs)
+  --cli FILE              the tavorin-cli to time (default: the one of this build)
+  --also-cli FILE         another tavorin-cli timed beside it (an earlier build, say)
+  --no-cold               leave out the cold columns
+  --help                  this text; runs nothing
+)";
+
+struct Options {
+    fs::path dir, vowelledDir;
+    bool own = true, ownVowelled = true;
+    std::string only;
+    int runs = 5;
+    int cpu = -1;
+    unsigned threads = 0;
+    fs::path cli, alsoCli;
+    bool cold = true;
+};
+
+// ---- processes and the page cache ----
+
+std::vector<int> allowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> out;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) out.push_back(c);
+    return out;
+}
+
+void bindTo(int cpu) {
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// Writes the file's dirty pages and drops its pages from the page cache; other files keep theirs.
+void evict(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+struct Library {
+    fs::path dir, memo, tables[3];
+    explicit Library(const fs::path& d) : dir(d) {
+        const PathResolver r(d);
+        memo = r.resolve("data\\LibList.fpt");
+        tables[0] = memo;
+        tables[1] = r.resolve("data\\LibList.dbf");
+        tables[2] = r.resolve("data\\LibMain.dbf");
     }
-    return words;
-}
-
-// The planted rare word (it is in no chapter otherwise) and the chapters that hold it.
-const std::string kRare = "\xDE\xD9\xD8\xDE\xD9\xD8"; // letters the vocabulary words rarely join so
-std::vector<uint32_t> rareRecords() {
-    std::vector<uint32_t> r;
-    for (uint32_t n = 7'001; n <= kChapters; n += 10'000)
-        r.push_back(n);
-    return r;
-}
-
-// A pool of Zipf-spread text; chapters are slices of it.
-std::string textPool(const std::vector<std::string>& words, size_t size) {
-    std::vector<double> cumulative(words.size());
-    double sum = 0;
-    for (size_t i = 0; i < words.size(); ++i)
-        cumulative[i] = sum += 1.0 / std::pow(i + 1.0, 1.07);
-    std::mt19937_64 rnd(5);
-    std::uniform_real_distribution<double> u(0, sum);
-    std::string s;
-    s.reserve(size + 16);
-    while (s.size() < size) {
-        const size_t w = std::lower_bound(cumulative.begin(), cumulative.end(), u(rnd)) - cumulative.begin();
-        s += words[std::min(w, words.size() - 1)];
-        s += rnd() % 14 == 0 ? '\r' : ' ';
+    void evictAll() const {
+        for (const fs::path& f : tables)
+            evict(f);
     }
-    // The rare word must not arise by chance.
-    for (size_t p = s.find(kRare); p != std::string::npos; p = s.find(kRare, p))
-        s[p] = '\xC7';
-    return s;
-}
+    void warmAll() const {
+        for (const fs::path& f : tables)
+            warm(f);
+    }
+};
 
-void buildLibrary(const fs::path& dir) {
-    fs::create_directories(dir / "data");
-    fs::remove(dir / kStamp);
+// A program run to its end, bound to cpu (-1: unbound), its standard output read and its lines
+// counted. Wall time in ms.
+double runProgram(std::vector<std::string> args, int cpu, long* lines = nullptr, std::string* out = nullptr) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return -1;
     const auto t0 = Clock::now();
-    writeBooks(dir / "data" / "LibMain.dbf", [](uint32_t) { return "1"; });
-    const std::string pool = textPool(vocabulary(), 192u << 20);
-    const std::vector<uint32_t> rare = rareRecords();
-    dbf::Writer w(dir / "data" / "LibList.dbf", schema::libListFields(kWidths));
-    std::mt19937_64 rnd(9);
-    const uint64_t mean = kTextBytes / kChapters;
-    std::vector<std::string> values(4);
-    for (uint32_t i = 1; i <= kChapters; ++i) {
-        const size_t len = mean / 2 + rnd() % mean;
-        size_t from = rnd() % (pool.size() - len);
-        from = pool.find(' ', from) + 1;
-        values[0] = bookCode((i - 1) / (kChapters / kBooks));
-        values[1] = "Chapter " + std::to_string(i);
-        values[2].assign(pool, from, len);
-        if (std::binary_search(rare.begin(), rare.end(), i)) values[2].insert(len / 2, " " + kRare + " ");
-        values[3].clear();
-        w.append(values, i % 997 == 5);
+    const pid_t child = fork();
+    if (child == 0) {
+        bindTo(cpu);
+        dup2(pipefd[1], 1);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        if (devnull >= 0) dup2(devnull, 2);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        setenv("LC_ALL", "C", 1);
+        execvp(argv[0], argv.data());
+        _exit(127);
     }
-    w.finish();
-    std::ofstream(dir / kStamp) << "built\n";
-    std::printf("library written in %.1f s (LibList.fpt %.2f GiB)\n", msSince(t0) / 1000,
-                static_cast<double>(fs::file_size(dir / "data" / "LibList.fpt")) / (1 << 30));
+    close(pipefd[1]);
+    static std::vector<char> buf(1 << 16);
+    long n = 0;
+    for (ssize_t got; (got = read(pipefd[0], buf.data(), buf.size())) > 0;) {
+        n += std::count(buf.data(), buf.data() + got, '\n');
+        if (out && out->size() < 256) out->append(buf.data(), static_cast<size_t>(got));
+    }
+    close(pipefd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double ms = msSince(t0);
+    if (lines) *lines = n;
+    return WIFEXITED(status) && WEXITSTATUS(status) != 127 ? ms : -1;
 }
+
+bool installed(const char* program) {
+    return runProgram({program, "--version"}, -1) >= 0;
+}
+
+// ---- the search in a fresh process ----
 
 struct Figures {
     double wallMs = 0, firstMs = -1;
@@ -125,13 +177,15 @@ struct Figures {
     long rssGrowKb = 0, anonGrowKb = 0;
 };
 
-// One search in a fresh process, so that its memory growth shows.
-Figures search(const fs::path& dir, const fulltext::Query& q, unsigned threads) {
+// One search in a fresh process (so that its memory growth shows), bound to cpu (-1: unbound),
+// with the given thread count (0: the scan's default).
+Figures search(const fs::path& dir, const fulltext::Query& q, unsigned threads, int cpu = -1) {
     int pipefd[2];
     if (pipe(pipefd) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(pipefd[0]);
+        bindTo(cpu);
         Catalogue c = Catalogue::open(PathResolver(dir));
         const long rss0 = statusKb("VmRSS"), anon0 = statusKb("RssAnon");
         Figures f;
@@ -142,19 +196,19 @@ Figures search(const fs::path& dir, const fulltext::Query& q, unsigned threads) 
         };
         const auto t0 = Clock::now();
         auto lastSample = t0;
-        fulltext::ScanHooks hooks;
-        hooks.found = [&](const fulltext::Hit&) {
-            if (f.firstMs < 0) f.firstMs = msSince(t0);
+        auto maybeSample = [&] {
             if (Clock::now() - lastSample > std::chrono::milliseconds(20)) {
                 sample();
                 lastSample = Clock::now();
             }
         };
+        fulltext::ScanHooks hooks;
+        hooks.found = [&](const fulltext::Hit&) {
+            if (f.firstMs < 0) f.firstMs = msSince(t0);
+            maybeSample();
+        };
         hooks.cancelled = [&] {
-            if (Clock::now() - lastSample > std::chrono::milliseconds(20)) {
-                sample();
-                lastSample = Clock::now();
-            }
+            maybeSample();
             return false;
         };
         fulltext::ScanOptions opt;
@@ -170,15 +224,16 @@ Figures search(const fs::path& dir, const fulltext::Query& q, unsigned threads) 
     }
     close(pipefd[1]);
     Figures f;
-    (void)!read(pipefd[0], &f, sizeof f);
+    if (read(pipefd[0], &f, sizeof f) != sizeof f) f.wallMs = -1;
     close(pipefd[0]);
     waitpid(child, nullptr, 0);
     return f;
 }
 
-// What grep is given for a query: each text the mode needs, as stored (not folded); one pass as the
-// scan makes.
-std::vector<std::string> grepPatterns(const std::string& typed, int mode) {
+// ---- the competitors' arguments ----
+
+// What grep and ripgrep are given for a query: each text the mode needs, as stored (not folded).
+std::vector<std::string> patterns(const std::string& typed, int mode) {
     if (mode == 2) return {typed};
     std::vector<std::string> out;
     for (const std::string& w : fulltext::splitWords(typed))
@@ -186,108 +241,236 @@ std::vector<std::string> grepPatterns(const std::string& typed, int mode) {
     return out;
 }
 
-// grep -F -c over the memo file, each pattern given with -e.
-double grepMs(const fs::path& memo, const std::vector<std::string>& needles, long* count) {
-    std::vector<std::string> args = {"grep", "-F", "-c"};
-    for (const std::string& n : needles)
-        args.insert(args.end(), {"-e", n});
-    args.push_back(memo.string());
-    int pipefd[2];
-    if (pipe(pipefd) != 0) return -1;
-    const auto t0 = Clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipefd[1], 1);
-        close(pipefd[0]);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        setenv("LC_ALL", "C", 1);
-        execvp("grep", argv.data());
-        _exit(127);
+// ripgrep takes bytes that are not UTF-8 only as escapes in a pattern with Unicode off.
+std::string rgPattern(const std::string& bytes) {
+    std::string p = "(?-u)";
+    char hex[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        p += hex;
     }
-    close(pipefd[1]);
-    char buf[64] = {};
-    const ssize_t n = read(pipefd[0], buf, sizeof buf - 1);
-    close(pipefd[0]);
-    waitpid(child, nullptr, 0);
-    const double ms = msSince(t0);
-    *count = n > 0 ? std::atol(buf) : -1;
-    return ms;
+    return p;
 }
 
-struct Term {
-    const char* label;
-    std::string text;
+std::vector<std::string> grepArgs(const fs::path& memo, const std::vector<std::string>& needles) {
+    std::vector<std::string> a = {"grep", "-F", "-c"};
+    for (const std::string& n : needles)
+        a.insert(a.end(), {"-e", n});
+    a.push_back(memo.string());
+    return a;
+}
+
+std::vector<std::string> rgArgs(const fs::path& memo, const std::vector<std::string>& needles) {
+    std::vector<std::string> a = {"rg", "-j1", "--mmap", "-c", "--no-config"};
+    for (const std::string& n : needles)
+        a.insert(a.end(), {"-e", rgPattern(n)});
+    a.push_back(memo.string());
+    return a;
+}
+
+std::vector<std::string> cliArgs(const fs::path& cli, const fs::path& dir, const std::string& typed, int mode) {
+    return {cli.string(), "--dir", dir.string(), "--raw", "search", "--mode", std::to_string(mode), typed};
+}
+
+// ---- figures ----
+
+// Samples of each column, by name; medians at the end.
+class Samples {
+public:
+    void add(const std::string& column, double v) {
+        if (v >= 0) values_[column].push_back(v);
+    }
+    double median(const std::string& column) const {
+        auto it = values_.find(column);
+        if (it == values_.end() || it->second.empty()) return -1;
+        std::vector<double> v = it->second;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> values_;
 };
 
-fs::path warmed(const fs::path& dir) {
-    const fs::path memo = PathResolver(dir).resolve("data\\LibList.fpt");
-    warm(memo);
-    warm(PathResolver(dir).resolve("data\\LibList.dbf"));
-    return memo;
+std::string cell(double v) {
+    char b[32];
+    if (v < 0) return "-";
+    std::snprintf(b, sizeof b, "%.0f", v);
+    return b;
 }
 
-// The plain library's searches beside grep.
-void plainTable(const fs::path& dir, bool own, unsigned threads) {
-    if (own && !fs::exists(dir / kStamp)) buildLibrary(dir);
-    const fs::path memo = warmed(dir);
-    const std::vector<std::string> words = vocabulary();
-    const std::vector<Term> terms = {
-        // Another library (discbuilder --synthetic): its planted marker held by 10 chapters and
-        // words of everyday Persian.
-        {"rare word", own ? kRare : cp1256::fromUtf8("ظثظث")},
-        {"common word", own ? words[2] : cp1256::fromUtf8("به")},
-        {"two words", own ? words[40] + " " + words[7] : cp1256::fromUtf8("در این")},
+std::string ratio(double a, double b) {
+    char r[32];
+    if (a < 0 || b <= 0) return "-";
+    std::snprintf(r, sizeof r, "%.2f", a / b);
+    return r;
+}
+
+struct Row {
+    const char* label;
+    std::string typed; // cp1256
+    int mode;
+};
+
+// The machine is shared: its load is printed with the figures.
+std::string loadAverage() {
+    std::ifstream f("/proc/loadavg");
+    std::string a, b, c;
+    f >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+void plainTable(const Options& o) {
+    if (o.own && !fs::exists(o.dir / kStamp)) {
+        const auto t0 = Clock::now();
+        disc::writeSyntheticLibrary(kPlainBooks, static_cast<int>(kChapters), kTextBytes, o.dir, 1, false);
+        std::ofstream(o.dir / kStamp) << "built\n";
+        std::printf("library written in %.1f s\n", msSince(t0) / 1000);
+    }
+    const Library lib(o.dir);
+    const double gib = static_cast<double>(fs::file_size(lib.memo)) / (1 << 30);
+    const std::vector<Row> rows = {
+        {"rare word", cp1256::fromUtf8("لعابدارهايشان"), 1},
+        {"common word", cp1256::fromUtf8("است"), 1},
+        {"two words", cp1256::fromUtf8("در اين"), 1},
+        {"phrase", cp1256::fromUtf8("در اين"), 2},
     };
-    std::printf("memo file %.2f GiB, %u threads for the parallel column\n",
-                static_cast<double>(fs::file_size(memo)) / (1 << 30), threads);
-    std::printf("%-12s %4s %8s | %9s %9s %9s | %9s %9s | %9s %8s | %6s\n", "term", "mode", "results",
-                "1-thr ms", "first ms", "RSS+ MiB", "N-thr ms", "first ms", "grep ms", "grep -c", "ratio");
-    for (const Term& t : terms) {
-        std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.text).c_str());
-        for (int mode : {0, 1, 2}) {
-            const fulltext::Query q = fulltext::makeQuery(t.text, mode);
-            const Figures one = search(dir, q, 1);
-            const Figures many = search(dir, q, threads);
-            long grepCount = 0;
-            const double g = grepMs(memo, grepPatterns(t.text, mode), &grepCount);
-            std::printf("%-12s %4d %8d | %9.1f %9.1f %9.1f | %9.1f %9.1f | %9.1f %8ld | %6.2f\n", t.label,
-                        mode, one.count, one.wallMs, one.firstMs, one.rssGrowKb / 1024.0, many.wallMs,
-                        many.firstMs, g, grepCount, one.wallMs / g);
-            if (many.count != one.count) std::printf("  MISMATCH: %d results with threads\n", many.count);
-            if (one.anonGrowKb > 4096) std::printf("  anonymous memory grew %ld kB\n", one.anonGrowKb);
+    const bool rg = installed("rg");
+    const bool alsoCli = !o.alsoCli.empty();
+    const std::vector<int> cpus = allowedCpus();
+    const int cpu = o.cpu >= 0 ? o.cpu : (cpus.empty() ? 0 : cpus.back());
+    std::printf("memo file %.3f GiB; %zu CPUs usable, one-core columns on CPU %d; %d runs, medians in ms\n",
+                gib, cpus.size(), cpu, o.runs);
+    std::printf("load average before: %s\n", loadAverage().c_str());
+    if (!rg) std::printf("ripgrep is not installed: its columns stay empty\n");
+
+    Samples s;
+    std::map<std::string, int> counts;
+    std::map<std::string, long> rssKb, anonKb;
+    for (int run = 0; run < o.runs; ++run) {
+        for (const Row& r : rows) {
+            const std::string k = r.label;
+            const fulltext::Query q = fulltext::makeQuery(r.typed, r.mode);
+            const std::vector<std::string> needles = patterns(r.typed, r.mode);
+            if (o.cold) {
+                lib.evictAll();
+                s.add("dd cold", runProgram({"dd", "if=" + lib.memo.string(), "of=/dev/null", "bs=1M"}, cpu));
+                if (rg) {
+                    lib.evictAll();
+                    s.add(k + "rg cold", runProgram(rgArgs(lib.memo, needles), cpu));
+                }
+                lib.evictAll();
+                s.add(k + "cli cold", runProgram(cliArgs(o.cli, o.dir, r.typed, r.mode), -1));
+                lib.evictAll();
+                s.add(k + "1 cold", search(o.dir, q, 1, cpu).wallMs);
+                lib.evictAll();
+            } else {
+                lib.warmAll();
+            }
+            // The first search after the eviction reads the library; the warm ones follow.
+            const Figures many0 = search(o.dir, q, 0);
+            if (o.cold) s.add(k + "N cold", many0.wallMs);
+            const Figures one = search(o.dir, q, 1, cpu), many = search(o.dir, q, 0);
+            s.add(k + "1", one.wallMs);
+            s.add(k + "1 first", one.firstMs);
+            s.add(k + "N", many.wallMs);
+            if (counts.count(k) && (counts[k] != one.count || counts[k] != many.count))
+                std::printf("  MISMATCH in %s: %d, %d and %d results\n", r.label, counts[k], one.count, many.count);
+            counts[k] = one.count;
+            rssKb[k] = std::max(rssKb[k], one.rssGrowKb);
+            anonKb[k] = std::max(anonKb[k], one.anonGrowKb);
+            long lines = 0;
+            s.add(k + "cli 1", runProgram(cliArgs(o.cli, o.dir, r.typed, r.mode), cpu, &lines));
+            if (lines != one.count) std::printf("  MISMATCH in %s: tavorin-cli listed %ld\n", r.label, lines);
+            s.add(k + "cli N", runProgram(cliArgs(o.cli, o.dir, r.typed, r.mode), -1));
+            if (alsoCli) {
+                s.add(k + "also 1", runProgram(cliArgs(o.alsoCli, o.dir, r.typed, r.mode), cpu));
+                s.add(k + "also N", runProgram(cliArgs(o.alsoCli, o.dir, r.typed, r.mode), -1));
+            }
+            if (rg) s.add(k + "rg", runProgram(rgArgs(lib.memo, needles), cpu));
+            s.add(k + "grep", runProgram(grepArgs(lib.memo, needles), cpu));
         }
     }
-    std::printf("goals: 1-thread time <= grep time (ratio <= 1.0); first result <= 100 ms; RSS+ < 64 MiB\n");
+    std::printf("load average after: %s\n\n", loadAverage().c_str());
+
+    std::printf("%-12s %4s %7s | %7s %7s %6s %7s | %7s %7s | %7s %7s | %7s %7s", "term", "mode", "results",
+                "1-core", "ms/GiB", "first", "RSS+MiB", "N-core", "ms/GiB", "cli 1", "cli N", "rg 1", "grep 1");
+    if (alsoCli) std::printf(" | %7s %7s", "also 1", "also N");
+    std::printf(" | %6s %6s\n", "cli/rg", "1c/rg");
+    for (const Row& r : rows) {
+        const std::string k = r.label;
+        const double one = s.median(k + "1"), many = s.median(k + "N"), rgMs = s.median(k + "rg");
+        std::printf("%-12s %4d %7d | %7s %7s %6s %7.1f | %7s %7s | %7s %7s | %7s %7s", r.label, r.mode, counts[k],
+                    cell(one).c_str(), cell(one / gib).c_str(), cell(s.median(k + "1 first")).c_str(),
+                    static_cast<double>(rssKb[k]) / 1024, cell(many).c_str(), cell(many / gib).c_str(),
+                    cell(s.median(k + "cli 1")).c_str(), cell(s.median(k + "cli N")).c_str(), cell(rgMs).c_str(),
+                    cell(s.median(k + "grep")).c_str());
+        if (alsoCli) std::printf(" | %7s %7s", cell(s.median(k + "also 1")).c_str(), cell(s.median(k + "also N")).c_str());
+        std::printf(" | %6s %6s\n", ratio(s.median(k + "cli 1"), rgMs).c_str(), ratio(one, rgMs).c_str());
+        if (anonKb[k] > 4096) std::printf("  anonymous memory grew %ld kB\n", anonKb[k]);
+    }
+    if (o.cold) {
+        const double dd = s.median("dd cold");
+        std::printf("\ncold (memo file evicted before each): dd bs=1M reads it in %s ms\n", cell(dd).c_str());
+        std::printf("%-12s | %7s %7s %7s %7s | %9s %9s\n", "term", "1-core", "N-core", "cli N", "rg 1", "N-core/dd",
+                    "N/1-core");
+        for (const Row& r : rows) {
+            const std::string k = r.label;
+            const double one = s.median(k + "1 cold"), many = s.median(k + "N cold");
+            std::printf("%-12s | %7s %7s %7s %7s | %9s %9s\n", r.label, cell(one).c_str(), cell(many).c_str(),
+                        cell(s.median(k + "cli cold")).c_str(), cell(s.median(k + "rg cold")).c_str(),
+                        ratio(many, dd).c_str(), ratio(many, one).c_str());
+        }
+    }
+    std::printf("goals: warm 1-core <= 0.8 x rg and the rare word <= 110 ms/GiB; warm N-core <= 50 ms/GiB;\n"
+                "       cold N-core <= 1.2 x dd and never above cold 1-core; RSS+ < 64 MiB\n");
 }
 
 // Bare terms over the vowelled library: the scan that passes over the marks, then the exact
 // comparison of the same bytes (what the search did before it knew of marks), one after the other.
-void vowelledTable(const fs::path& dir, unsigned threads) {
-    const fs::path memo = warmed(dir);
-    const std::vector<Term> terms = {
-        {"rare word", cp1256::fromUtf8("ظثظث")}, // planted in 10 chapters, no marks around it
-        {"common word", cp1256::fromUtf8("الله")},
-        {"two words", cp1256::fromUtf8("الذين امنوا")}, // the alef of the second stands for آ
+void vowelledTable(const Options& o) {
+    if (o.ownVowelled && !fs::exists(o.vowelledDir / kStamp)) {
+        const auto t0 = Clock::now();
+        disc::writeSyntheticLibrary(static_cast<int>(kBooks), static_cast<int>(kChapters), kTextBytes, o.vowelledDir,
+                                    1, true);
+        std::ofstream(o.vowelledDir / kStamp) << "built\n";
+        std::printf("vowelled library written in %.1f s\n", msSince(t0) / 1000);
+    }
+    const Library lib(o.vowelledDir);
+    lib.warmAll();
+    const unsigned threads = o.threads ? o.threads : static_cast<unsigned>(std::max<size_t>(1, allowedCpus().size()));
+    const std::vector<Row> terms = {
+        {"rare word", cp1256::fromUtf8("ظثظث"), 0}, // planted in 10 chapters, no marks around it
+        {"common word", cp1256::fromUtf8("الله"), 0},
+        {"two words", cp1256::fromUtf8("الذين امنوا"), 0}, // the alef of the second stands for آ
     };
-    std::printf("vowelled library: memo file %.2f GiB, %u threads for the parallel column\n",
-                static_cast<double>(fs::file_size(memo)) / (1 << 30), threads);
-    std::printf("%-12s %4s | %9s %9s %9s | %9s %9s %9s | %6s\n", "term", "mode", "bare res", "1-thr ms",
-                "N-thr ms", "exact res", "1-thr ms", "N-thr ms", "ratio");
-    for (const Term& t : terms) {
-        std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.text).c_str());
+    std::printf("\nvowelled library: memo file %.2f GiB, %u threads for the parallel column, %d runs, medians\n",
+                static_cast<double>(fs::file_size(lib.memo)) / (1 << 30), threads, o.runs);
+    std::printf("%-12s %4s | %9s %9s %9s | %9s %9s %9s | %6s\n", "term", "mode", "bare res", "1-thr ms", "N-thr ms",
+                "exact res", "1-thr ms", "N-thr ms", "ratio");
+    for (const Row& t : terms) {
+        std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.typed).c_str());
         for (int mode : {0, 1, 2}) {
-            const fulltext::Query bare = fulltext::makeQuery(t.text, mode);
+            const fulltext::Query bare = fulltext::makeQuery(t.typed, mode);
             fulltext::Query exact = bare;
             exact.comparison = fulltext::Comparison::Exact;
-            const Figures b1 = search(dir, bare, 1), bn = search(dir, bare, threads);
-            const Figures e1 = search(dir, exact, 1), en = search(dir, exact, threads);
-            std::printf("%-12s %4d | %9d %9.1f %9.1f | %9d %9.1f %9.1f | %6.2f\n", t.label, mode, b1.count,
-                        b1.wallMs, bn.wallMs, e1.count, e1.wallMs, en.wallMs, b1.wallMs / e1.wallMs);
-            if (bn.count != b1.count || en.count != e1.count)
-                std::printf("  MISMATCH: other results with threads\n");
+            Samples s;
+            Figures b1, bn, e1, en;
+            for (int run = 0; run < o.runs; ++run) {
+                b1 = search(o.vowelledDir, bare, 1);
+                bn = search(o.vowelledDir, bare, threads);
+                e1 = search(o.vowelledDir, exact, 1);
+                en = search(o.vowelledDir, exact, threads);
+                s.add("b1", b1.wallMs);
+                s.add("bn", bn.wallMs);
+                s.add("e1", e1.wallMs);
+                s.add("en", en.wallMs);
+            }
+            std::printf("%-12s %4d | %9d %9.1f %9.1f | %9d %9.1f %9.1f | %6s\n", t.label, mode, b1.count,
+                        s.median("b1"), s.median("bn"), e1.count, s.median("e1"), s.median("en"),
+                        ratio(s.median("b1"), s.median("e1")).c_str());
+            if (bn.count != b1.count || en.count != e1.count) std::printf("  MISMATCH: other results with threads\n");
             if (b1.count < e1.count) std::printf("  LOST: the bare search found fewer than the exact one\n");
         }
     }
@@ -297,37 +480,49 @@ void vowelledTable(const fs::path& dir, unsigned threads) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const fs::path cache = fs::path(TAVORIN_BUILD_DIR) / "bench-cache";
-    fs::path dir = cache / "fulltext", vowelledDir = cache / "fulltext-vowelled";
-    bool own = true, ownVowelled = true;
-    std::string only;
-    unsigned threads = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
-    for (int i = 1; i + 1 < argc; i += 2) {
+    const fs::path build = TAVORIN_BUILD_DIR;
+    Options o;
+    o.dir = build / "bench-cache" / "fulltext-synthetic";
+    o.vowelledDir = build / "bench-cache" / "fulltext-vowelled";
+    o.cli = build / "bin" / "tavorin-cli";
+    for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--library") {
-            dir = argv[i + 1];
-            own = false;
+        const bool hasValue = i + 1 < argc;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (a == "--no-cold") {
+            o.cold = false;
+        } else if (!hasValue) {
+            std::fprintf(stderr, "fulltext_search_bench: %s needs a value (--help lists the arguments)\n", a.c_str());
+            return 2;
+        } else if (a == "--library") {
+            o.dir = argv[++i];
+            o.own = false;
         } else if (a == "--vowelled-library") {
-            vowelledDir = argv[i + 1];
-            ownVowelled = false;
+            o.vowelledDir = argv[++i];
+            o.ownVowelled = false;
         } else if (a == "--only") {
-            only = argv[i + 1];
+            o.only = argv[++i];
+        } else if (a == "--runs") {
+            o.runs = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--cpu") {
+            o.cpu = std::atoi(argv[++i]);
         } else if (a == "--threads") {
-            threads = static_cast<unsigned>(std::stoul(argv[i + 1]));
+            o.threads = static_cast<unsigned>(std::stoul(argv[++i]));
+        } else if (a == "--cli") {
+            o.cli = argv[++i];
+        } else if (a == "--also-cli") {
+            o.alsoCli = argv[++i];
+        } else {
+            std::fprintf(stderr, "fulltext_search_bench: unknown argument %s (--help lists the arguments)\n",
+                         a.c_str());
+            return 2;
         }
     }
     try {
-        if (only != "vowelled") plainTable(dir, own, threads);
-        if (only != "plain") {
-            if (ownVowelled && !fs::exists(vowelledDir / kStamp)) {
-                const auto t0 = Clock::now();
-                disc::writeSyntheticLibrary(static_cast<int>(kBooks), static_cast<int>(kChapters), kTextBytes,
-                                            vowelledDir, 1, true);
-                std::ofstream(vowelledDir / kStamp) << "built\n";
-                std::printf("vowelled library written in %.1f s\n", msSince(t0) / 1000);
-            }
-            vowelledTable(vowelledDir, threads);
-        }
+        if (o.only != "vowelled") plainTable(o);
+        if (o.only != "plain") vowelledTable(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fulltext_search_bench: %s\n", e.what());
         return 1;
