@@ -395,6 +395,10 @@ std::string Table::memoFault(uint32_t recno, int field) const {
            ": cannot be read (the file is shorter than when it was opened, or its disc is gone)";
 }
 
+uint32_t Table::memoBlockSize() const {
+    return d_->memo ? d_->blockSize : 0;
+}
+
 std::string_view Table::memoFile() const {
     return d_->memo ? d_->memo->bytes() : std::string_view{};
 }

@@ -56,6 +56,8 @@ public:
         uint64_t length = 0;
     };
     Span memoSpan(uint32_t recno, int field) const;
+    // The memo file's block size: memos start on its multiples (0 without a memo file).
+    uint32_t memoBlockSize() const;
     // Why the memo of a record cannot be read when reading its mapped bytes faulted.
     std::string memoFault(uint32_t recno, int field) const;
 

@@ -396,23 +396,26 @@ template <int WideA, int WideB> struct MarkFreeVectors {
             e = _mm256_or_si256(e, _mm256_or_si256(_mm256_cmpeq_epi8(x, a2), _mm256_cmpeq_epi8(x, a3)));
         return static_cast<uint32_t>(_mm256_movemask_epi8(e));
     }
+    // Bytes that may be marks (every mark is one): fewer steps than the table lookup.
+    __attribute__((target("avx2"))) static __m256i maybeMarks(__m256i x) {
+        return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(x, set1(kMarkFloor)), x),
+                               _mm256_cmpeq_epi8(x, set1(kTatweel)));
+    }
     // Bit j: byte j may be the neighbour letter or a mark (no byte that is either is left out). A
-    // neighbour of one or two bytes is compared directly, fewer steps than the table lookup.
+    // neighbour of one or two bytes is compared directly.
     __attribute__((target("avx2"))) uint32_t nearOrMark(const unsigned char* p) const {
         const __m256i x = load32(p);
         if constexpr (WideB == 4) {
             return nonzero(groups(x, low, high));
         } else {
-            __m256i e = _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(x, set1(kMarkFloor)), x),
-                                        _mm256_cmpeq_epi8(x, set1(kTatweel)));
-            e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, b0));
+            __m256i e = _mm256_or_si256(maybeMarks(x), _mm256_cmpeq_epi8(x, b0));
             if constexpr (WideB == 2) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, b1));
             return static_cast<uint32_t>(_mm256_movemask_epi8(e));
         }
     }
-    // Bit j: byte j is a mark.
+    // Bit j: byte j may be a mark; the neighbour test that follows is exact.
     __attribute__((target("avx2"))) uint32_t mark(const unsigned char* p) const {
-        return nonzero(_mm256_and_si256(groups(load32(p), low, high), markBits));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(maybeMarks(load32(p))));
     }
     // Bit j: the neighbour stands within three bytes of p + j behind marks, or marks fill those three
     // bytes. Near: +1 when the neighbour follows the probe letter, -1 when it precedes it.
@@ -625,7 +628,8 @@ private:
 // small footprint, and the texts are never copied.
 class TextReader {
 public:
-    explicit TextReader(const ScanSource& src) : src_(src), file_(src.table().memoFile()) {}
+    explicit TextReader(const ScanSource& src)
+        : src_(src), file_(src.table().memoFile()), block_(std::max<uint32_t>(1, src.table().memoBlockSize())) {}
     ~TextReader() { release(false); }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -644,6 +648,10 @@ public:
             lo_ = hi_ = s.offset;
         }
         hi_ = std::max(hi_, s.offset + s.length);
+        // Memos usually follow each other: the next one's header is fetched while this text is
+        // searched (a search that stops early in each text would wait for every header otherwise).
+        const uint64_t next = (s.offset + s.length + block_ - 1) / block_ * block_;
+        if (next < file_.size()) __builtin_prefetch(file_.data() + next);
         return file_.substr(s.offset, s.length);
     }
 
@@ -667,6 +675,7 @@ private:
 
     const ScanSource& src_;
     std::string_view file_;
+    uint64_t block_;
     uint64_t lo_ = 0, hi_ = 0; // memo bytes passed since the last release
 };
 
