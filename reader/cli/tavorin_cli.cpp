@@ -258,6 +258,8 @@ int main(int argc, char** argv) {
     args.push_back(nullptr);
     argv = args.data();
 #endif
+    // Only iostreams write: their own buffer takes a search's many lines in large writes.
+    std::ios::sync_with_stdio(false);
     try {
         return tavorin::run(argc, argv);
     } catch (const tavorin::UsageError& e) {

@@ -77,14 +77,19 @@ std::string html2txt(std::string_view html) {
     return replaceAll(t, "&quot;", "\"");
 }
 
+// Plain loops: the search trims a title for every result, the catalogue a code for every record.
 std::string_view ltrim(std::string_view text) {
-    const size_t p = text.find_first_not_of(' ');
-    return p == std::string_view::npos ? std::string_view{} : text.substr(p);
+    size_t p = 0;
+    while (p < text.size() && text[p] == ' ')
+        ++p;
+    return text.substr(p);
 }
 
 std::string_view rtrim(std::string_view text) {
-    const size_t p = text.find_last_not_of(' ');
-    return p == std::string_view::npos ? std::string_view{} : text.substr(0, p + 1);
+    size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ')
+        --n;
+    return text.substr(0, n);
 }
 
 std::string_view alltrim(std::string_view text) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -569,9 +570,21 @@ int progressPercent(uint32_t recno, uint32_t recordCount) {
     return static_cast<int>(std::min<uint64_t>(p, 100));
 }
 
-std::string progressText(int count) {
+namespace {
+// Writes progressText(count) into out, keeping out's room.
+void writeProgressText(std::string& out, int count) {
     static const std::string label = cp1256::fromUtf8(" :تعداد جواب ");
-    return std::to_string(count) + label;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, count).ptr;
+    out.assign(digits, end);
+    out += label;
+}
+} // namespace
+
+std::string progressText(int count) {
+    std::string out;
+    writeProgressText(out, count);
+    return out;
 }
 
 std::string unreadInScanText(int count, uint32_t firstRecno, std::string_view firstTitle) {
@@ -700,10 +713,9 @@ public:
         h.title.assign(alltrim(chapters_.name()));
         h.count = ++summary.count;
         h.percent = progressPercent(recno, chapters_.recordCount());
-        h.text.assign(progressText(h.count));
+        writeProgressText(h.text, h.count);
         if (hooks_.found) hooks_.found(h);
-        nextPoll_ = Clock::now() + hooks_.pollInterval;
-        return !cancelNow();
+        return !cancelNow(); // after every result; the clock is left to the idle polls
     }
 
     // Between results: polls when the interval has passed. False when the scan must end.

@@ -158,7 +158,7 @@ struct ScanOptions {
     // of the one-thread scan. 0 takes as many as the process may use CPUs (its affinity mask).
     unsigned threads = 1;
     // Records in one piece of work of a thread.
-    size_t chunkRecords = 256;
+    size_t chunkRecords = 1024;
 };
 
 struct ScanSummary {
