@@ -65,7 +65,8 @@ comparison of the same terms (one thread and N threads).
   --threads N             threads of the vowelled table's parallel column (default: all CPUs)
   --cli FILE              the tavorin-cli to time (default: the one of this build)
   --also-cli FILE         another tavorin-cli timed beside it (an earlier build, say)
-  --no-cold               leave out the cold columns
+  --no-cold               leave out the cold columns (each row still starts with the page cache
+                          as the first search leaves it)
   --help                  this text; runs nothing
 )";
 
@@ -366,7 +367,7 @@ void plainTable(const Options& o) {
                 s.add(k + "1 cold", search(o.dir, q, 1, cpu).wallMs);
                 lib.evictAll();
             } else {
-                lib.warmAll();
+                lib.evictAll(); // the warm runs find the page cache as a first search leaves it
             }
             // The first search after the eviction reads the library; the warm ones follow.
             const Figures many0 = search(o.dir, q, 0);
