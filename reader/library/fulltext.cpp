@@ -233,6 +233,25 @@ void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
     // A probe letter in about every fourth block or more: its neighbour (or a mark) right beside it
     // is tested in every block as well, so that few blocks take the branch.
     eager_ = b_ != a_ && cost(a_) * 32 > 0.25;
+    // A pair of common letters, expected in more than about one step in a hundred: the letter on the
+    // probe letter's other side must stand right beside it as well (or a mark must). A probe letter at
+    // the needle's end gives the probe to its neighbour.
+    if (eager_ && rarity_ * 64 > 0.01 && k > 2) {
+        if (b_ < a_ ? a_ + 1 == k : a_ == 0) {
+            std::swap(a_, b_);
+            acceptedBytes(static_cast<Byte>(needle_[a_]), pa_);
+            acceptedBytes(static_cast<Byte>(needle_[b_]), pb_);
+        }
+        const size_t other = b_ < a_ ? a_ + 1 : a_ - 1;
+        Byte accepted[4];
+        const int n = acceptedBytes(static_cast<Byte>(needle_[other]), accepted);
+        Byte differ = 0;
+        for (int i = 1; i < n; ++i)
+            differ = static_cast<Byte>(differ | (accepted[i] ^ accepted[0]));
+        third_ = true;
+        thirdMask_ = static_cast<Byte>(~differ);
+        thirdValue_ = static_cast<Byte>(accepted[0] & thirdMask_);
+    }
 
     // The neighbour's bytes and the marks as two nibble tables: a byte is in a group when the entries
     // of its low and its high nibble share one of the group's bits. Each high nibble of each group has
@@ -313,21 +332,24 @@ __attribute__((target("avx2"))) size_t FoldedFinder::findAvx2(const Byte* s, siz
     // Blocks of 32 start positions; the last block ends at the text's end and leaves out the
     // positions its predecessor took.
     const size_t lastBlock = stop - 32;
-    uint32_t done = 0;
+    uint32_t fresh = ~uint32_t{0}; // the positions of this block that no block before took
     for (size_t i = 0;;) {
         const __m256i x = load32(sa + i), y = load32(sb + i);
         const __m256i mx = _mm256_or_si256(_mm256_cmpeq_epi8(x, va1), _mm256_cmpeq_epi8(x, va2));
         const __m256i my = _mm256_or_si256(_mm256_cmpeq_epi8(y, vb1), _mm256_cmpeq_epi8(y, vb2));
-        for (uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(mx, my))) & ~done; mask;
+        for (uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(mx, my))) & fresh; mask;
              mask &= mask - 1) {
             const size_t pos = i + static_cast<size_t>(__builtin_ctz(mask));
             if (pos > last) return npos;
             if (verify(s + pos)) return pos;
         }
+        if (i + 32 <= lastBlock) {
+            i += 32;
+            continue;
+        }
         if (i == lastBlock) return npos;
-        const size_t next = i + 32;
-        done = next > lastBlock ? (uint32_t{1} << (next - lastBlock)) - 1 : 0;
-        i = std::min(next, lastBlock);
+        fresh = ~((uint32_t{1} << (i + 32 - lastBlock)) - 1);
+        i = lastBlock;
     }
 }
 #else
@@ -386,7 +408,7 @@ static_assert(marksPassTheFastTest());
 
 // The constants of one mark-free scan, and its tests of 32 bytes.
 template <int WideA, int WideB> struct MarkFreeVectors {
-    __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits;
+    __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits, thirdMask, thirdValue;
 
     // Bit j: byte j is the probe letter.
     __attribute__((target("avx2"))) uint32_t probe(const unsigned char* p) const {
@@ -413,6 +435,12 @@ template <int WideA, int WideB> struct MarkFreeVectors {
             if constexpr (WideB == 2) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, b1));
             return static_cast<uint32_t>(_mm256_movemask_epi8(e));
         }
+    }
+    // Bit j: byte j may be the letter on the probe letter's other side or a mark.
+    __attribute__((target("avx2"))) uint32_t thirdOrMark(const unsigned char* p) const {
+        const __m256i x = load32(p);
+        return static_cast<uint32_t>(_mm256_movemask_epi8(
+            _mm256_or_si256(maybeMarks(x), _mm256_cmpeq_epi8(_mm256_and_si256(x, thirdMask), thirdValue))));
     }
     // Bit j: byte j may be a mark; the neighbour test that follows is exact.
     __attribute__((target("avx2"))) uint32_t mark(const unsigned char* p) const {
@@ -445,11 +473,13 @@ int probeWidth(const unsigned char (&bytes)[4]) {
 // WideA, WideB: how many bytes the probe letter and its neighbour accept (1, 2 or 4). Near: where the
 // neighbour letter stands, +1 after the probe letter, -1 before it, 0 without one. Eager: the byte
 // beside the probe letter is tested in every block (neighbour or mark), else the neighbour only in
-// blocks holding the probe letter. 64 probe positions a step; the last step ends at the text's end and
-// leaves out the positions its predecessor took.
-template <int WideA, int WideB, int Near, bool Eager>
+// blocks holding the probe letter. Third (eager only): the byte on the other side is tested in every
+// block too. 64 probe positions a step; the last step ends at the text's end and leaves out the
+// positions its predecessor took.
+template <int WideA, int WideB, int Near, bool Eager, bool Third>
 __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
-    constexpr size_t lead = Near < 0 ? 3 : 0; // probe positions before it have no three bytes behind them
+    // Probe positions before it have no three bytes behind them (or none for the third letter).
+    constexpr size_t lead = Near < 0 ? 3 : Third ? 1 : 0;
     if (n < 128) return markFreeScalar(s, n, 0, n);
     if constexpr (lead > 0) {
         const Span m = markFreeScalar(s, n, 0, lead);
@@ -458,14 +488,15 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
     const MarkFreeVectors<WideA, WideB> v{set1(pa_[0]),      set1(pa_[1]),      set1(pa_[2]),
                                           set1(pa_[3]),      set1(pb_[0]),      set1(pb_[1]),
                                           load32(nearLow_),  load32(nearHigh_), set1(kNearBits & usedBits_),
-                                          set1(kMarkBits & usedBits_)};
+                                          set1(kMarkBits & usedBits_), set1(thirdMask_), set1(thirdValue_)};
     // A step reads up to 67 bytes from its start (the neighbour test of its second half).
     const size_t lastStep = n - 67;
-    uint64_t done = 0;
+    uint64_t fresh = ~uint64_t{0}; // the positions of this step that no step before took
     for (size_t i = lead;;) {
-        uint64_t cand = (v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32) & ~done;
+        uint64_t cand = (v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32) & fresh;
         if constexpr (Near != 0 && Eager)
             cand &= v.nearOrMark(s + i + Near) | uint64_t{v.nearOrMark(s + i + 32 + Near)} << 32;
+        if constexpr (Third) cand &= v.thirdOrMark(s + i - Near) | uint64_t{v.thirdOrMark(s + i + 32 - Near)} << 32;
         if (cand) {
             if constexpr (Near != 0) {
                 // Eager: a probe letter with its neighbour right beside it is a candidate as it stands;
@@ -484,24 +515,33 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
                 if (hit.pos != npos) return hit;
             }
         }
+        if (i + 64 <= lastStep) {
+            i += 64;
+            continue;
+        }
         if (i == lastStep) break;
-        const size_t next = i + 64;
-        done = next > lastStep ? (uint64_t{1} << (next - lastStep)) - 1 : 0;
-        i = std::min(next, lastStep);
+        fresh = ~((uint64_t{1} << (i + 64 - lastStep)) - 1);
+        i = lastStep;
     }
     return markFreeScalar(s, n, lastStep + 64, n);
 }
 
+template <int WideA, int WideB, int Near>
+FoldedFinder::Span FoldedFinder::markFreeEager(const Byte* s, size_t n) const {
+    return third_ ? markFreeAvx2<WideA, WideB, Near, true, true>(s, n) : markFreeAvx2<WideA, WideB, Near, true, false>(s, n);
+}
+
 template <int WideA> FoldedFinder::Span FoldedFinder::markFreeWide(const Byte* s, size_t n) const {
-    if (b_ == a_) return markFreeAvx2<WideA, 1, 0, false>(s, n);
-    if (!eager_) return b_ < a_ ? markFreeAvx2<WideA, 1, -1, false>(s, n) : markFreeAvx2<WideA, 1, 1, false>(s, n);
+    if (b_ == a_) return markFreeAvx2<WideA, 1, 0, false, false>(s, n);
+    if (!eager_)
+        return b_ < a_ ? markFreeAvx2<WideA, 1, -1, false, false>(s, n) : markFreeAvx2<WideA, 1, 1, false, false>(s, n);
     switch (probeWidth(pb_)) {
     case 1:
-        return b_ < a_ ? markFreeAvx2<WideA, 1, -1, true>(s, n) : markFreeAvx2<WideA, 1, 1, true>(s, n);
+        return b_ < a_ ? markFreeEager<WideA, 1, -1>(s, n) : markFreeEager<WideA, 1, 1>(s, n);
     case 2:
-        return b_ < a_ ? markFreeAvx2<WideA, 2, -1, true>(s, n) : markFreeAvx2<WideA, 2, 1, true>(s, n);
+        return b_ < a_ ? markFreeEager<WideA, 2, -1>(s, n) : markFreeEager<WideA, 2, 1>(s, n);
     default:
-        return b_ < a_ ? markFreeAvx2<WideA, 4, -1, true>(s, n) : markFreeAvx2<WideA, 4, 1, true>(s, n);
+        return b_ < a_ ? markFreeEager<WideA, 4, -1>(s, n) : markFreeEager<WideA, 4, 1>(s, n);
     }
 }
 

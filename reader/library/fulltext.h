@@ -93,7 +93,9 @@ private:
     Span verifyAround(const Byte* s, size_t n, size_t c) const;
     // MarkFree: the first match whose probe letter stands in [i, to).
     Span markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const;
-    template <int WideA, int WideB, int Near, bool Eager> Span markFreeAvx2(const Byte* s, size_t n) const;
+    template <int WideA, int WideB, int Near, bool Eager, bool Third>
+    Span markFreeAvx2(const Byte* s, size_t n) const;
+    template <int WideA, int WideB, int Near> Span markFreeEager(const Byte* s, size_t n) const;
     template <int WideA> Span markFreeWide(const Byte* s, size_t n) const;
     Span markFreeAvx2(const Byte* s, size_t n) const;
     bool accepts(size_t t, Byte c) const;
@@ -108,6 +110,10 @@ private:
     static constexpr Byte kNearBits = 0x0F, kMarkBits = 0xF0;
     Byte nearLow_[32] = {}, nearHigh_[32] = {}, usedBits_ = 0;
     bool eager_ = false;
+    // MarkFree, eager: the letter on the probe letter's other side is tested too (third_), by a mask
+    // and a value that every byte it accepts meets.
+    bool third_ = false;
+    Byte thirdMask_ = 0, thirdValue_ = 0;
     double rarity_ = 1;
 };
 
