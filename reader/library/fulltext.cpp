@@ -233,10 +233,10 @@ void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
     // A probe letter in about every fourth block or more: its neighbour (or a mark) right beside it
     // is tested in every block as well, so that few blocks take the branch.
     eager_ = b_ != a_ && cost(a_) * 32 > 0.25;
-    // A pair of common letters, expected in more than about one step in a hundred: the letter on the
+    // A pair of common letters, expected in more than about one step in twenty: the letter on the
     // probe letter's other side must stand right beside it as well (or a mark must). A probe letter at
     // the needle's end gives the probe to its neighbour.
-    if (eager_ && rarity_ * 64 > 0.01 && k > 2) {
+    if (eager_ && rarity_ * 64 > 0.05 && k > 2) {
         if (b_ < a_ ? a_ + 1 == k : a_ == 0) {
             std::swap(a_, b_);
             acceptedBytes(static_cast<Byte>(needle_[a_]), pa_);
