@@ -1,7 +1,9 @@
 #include "reader/helpers/text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 namespace tavorin {
@@ -87,6 +89,12 @@ std::string_view ltrim(std::string_view text) {
 
 std::string_view rtrim(std::string_view text) {
     size_t n = text.size();
+    // Fixed-width fields end in long runs of blanks: eight at a time first.
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
+    for (uint64_t w; n >= 8; n -= 8) {
+        std::memcpy(&w, text.data() + n - 8, 8);
+        if (w != kBlanks) break;
+    }
     while (n > 0 && text[n - 1] == ' ')
         --n;
     return text.substr(0, n);
