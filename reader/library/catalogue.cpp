@@ -148,14 +148,19 @@ ChapterTable::ChapterTable(dbf::Table table) : table_(std::move(table)) {
     fSubdsc_ = requireField(table_, schema::kSubdsc, "LibList");
     const uint32_t n = table_.recordCount();
     live_.reserve(n);
-    for (uint32_t r = 1; r <= n; ++r)
-        if (!table_.deleted(r)) live_.push_back(r);
-
     // Book code with trailing blanks ignored, then record number. Chapter tables usually hold each
-    // book's chapters together already; then the physical order is the order.
-    auto code = [this](uint32_t r) { return rtrim(table_.raw(r, fCode_)); };
-    auto before = [&](uint32_t a, uint32_t b) { return code(a) < code(b); };
-    if (std::is_sorted(live_.begin(), live_.end(), before))
+    // book's chapters together already; then the physical order is the order. One walk over the
+    // records finds the live ones and whether their codes are in order.
+    bool sorted = true;
+    std::string_view previous;
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (table_.deleted(r)) continue;
+        const std::string_view code = rtrim(table_.raw(r, fCode_));
+        if (!live_.empty() && code < previous) sorted = false;
+        previous = code;
+        live_.push_back(r);
+    }
+    if (sorted)
         order_ = live_;
     else
         order_ = orderByCode();
