@@ -254,7 +254,9 @@ void expectFixtureRows(const Table& t, const Fixture& fx) {
         EXPECT_EQ(rtrim(t.raw(recno, writer)), cp1256::fromUtf8(r.writer));
         EXPECT_EQ(t.number(recno, lan), r.lan);
         EXPECT_EQ(t.deleted(recno), r.deleted);
-        if (fx.memos) EXPECT_EQ(t.memo(recno, dsc), cp1256::fromUtf8(replaceAll(r.dsc, "\r", fx.lineBreak)));
+        if (fx.memos) {
+            EXPECT_EQ(t.memo(recno, dsc), cp1256::fromUtf8(replaceAll(r.dsc, "\r", fx.lineBreak)));
+        }
     }
 }
 

@@ -60,7 +60,7 @@ struct ShowResult {
     enum class Kind { Nothing, Header, Chapter } kind = Kind::Nothing;
     std::string body; // the page body: a header fragment or a chapter page
     // A chapter whose text cannot be read: body is the page that says so; the window logs why.
-    std::optional<UnreadableChapter> unreadable;
+    std::optional<UnreadableChapter> unreadable = std::nullopt;
 };
 
 // What the long loops (tree build, title search) tell the window. Every member may be empty.

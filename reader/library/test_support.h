@@ -43,7 +43,7 @@ struct CatalogueFiles {
 
 // A book and a chapter as the tables store them (cp1256 bytes; cp() turns UTF-8 into them).
 struct BookRow {
-    std::string code, name, writer, publisher, lan = "1", idall = "0", idpersian = "0", idarabic = "0";
+    std::string code, name, writer = {}, publisher = {}, lan = "1", idall = "0", idpersian = "0", idarabic = "0";
     bool deleted = false;
 };
 struct ChapterRow {

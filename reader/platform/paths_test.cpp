@@ -151,7 +151,9 @@ TEST(TempDirectory, AFolderNameTakenByOthersIsNeverUsed) {
             EXPECT_NE(*chosen, planted) << c.what;
         }
         // The same folder again while it is there.
-        if (*chosen == planted) EXPECT_EQ(ownTempFolder(shared.path(), {}), chosen);
+        if (*chosen == planted) {
+            EXPECT_EQ(ownTempFolder(shared.path(), {}), chosen);
+        }
     }
 
     // A runtime folder of the user's own holds the reader's folder; one that is a link does not.
