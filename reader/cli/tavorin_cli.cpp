@@ -8,6 +8,9 @@
 #include "reader/library/fulltext.h"
 #include "reader/library/result_page.h"
 #include "reader/platform/error.h"
+#ifdef _WIN32
+#include "reader/platform/windows/wide_text.h"
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -244,12 +247,8 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
     std::vector<std::string> utf8;
     if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-        for (int i = 0; i < argc; ++i) {
-            const int n = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-            std::string a(size_t(n > 0 ? n - 1 : 0), '\0');
-            if (n > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), n, nullptr, nullptr);
-            utf8.push_back(std::move(a));
-        }
+        for (int i = 0; i < argc; ++i)
+            utf8.push_back(tavorin::utf8FromWide(wide[i]));
         LocalFree(wide);
     }
     std::vector<char*> args;
