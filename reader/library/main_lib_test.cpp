@@ -453,11 +453,12 @@ private slots:
         ProgressWindow progress(QString::fromUtf8("جستجو"));
         const QPalette& p = progress.findChild<QLabel*>()->palette();
         QVERIFY(contrast(p.color(QPalette::WindowText), p.color(QPalette::Window)) >= 4.5);
-        // a selected node marks its label only: scrolled sideways off its text, no highlight is left
+        // a selected node marks its label only: scrolled sideways off its text, the row is plain white,
+        // with neither the highlight nor the focus frame's tint of it
         QTreeWidget* tree = w->treeView();
         QTreeWidgetItem* node = tree->topLevelItem(0)->child(0);
+        tree->setFocus();
         tree->setCurrentItem(node);
-        const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
         // in a row far wider than the view, scrolled to the end away from the title
         tree->header()->setSectionResizeMode(QHeaderView::Fixed);
         tree->header()->resizeSection(0, 3000);
@@ -473,11 +474,12 @@ private slots:
                 tree->viewport()->grab().toImage().copy(cell.intersected(tree->viewport()->rect()));
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x)
-                    QVERIFY(QColor(img.pixel(x, y)) != highlight);
+                    QCOMPARE(QColor(img.pixel(x, y)), QColor(Qt::white));
         }
         QVERIFY(away);
         // the find in page marks its match in the active selection colours, though the focus stays in
         // the find box
+        const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
         QVERIFY(waitFor([&] { return bodyText().contains("alpha"); }));
         QCOMPARE(
             w->webBrowser()

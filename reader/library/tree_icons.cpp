@@ -125,6 +125,9 @@ public:
             o.palette.setColor(QPalette::Text, colours_.color(g, QPalette::HighlightedText));
             o.state &= ~QStyle::State_Selected;
         }
+        // The style's focus frame spans the whole cell in a tint of the highlight: the marked label
+        // already shows which node is current.
+        o.state &= ~QStyle::State_HasFocus;
         style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
     }
 
