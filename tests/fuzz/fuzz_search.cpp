@@ -1,7 +1,8 @@
 // Fuzz target of the full-text search and its result page: a term and a chapter text from the input.
 // The exact folded search agrees with a plain one over sp2's mapping, and the comparison that passes
 // over vowel marks finds every text the exact one finds, no later; the condition, the anchor, the
-// marking and the line breaks run whole. Input: an option byte (its value modulo 3 is the mode, and the
+// marking and the line breaks run whole; probes chosen from the text's own byte frequencies find the
+// same match as the default ones. Input: an option byte (its value modulo 3 is the mode, and the
 // option group's value when the result opens), the term, a zero byte, then the text.
 
 #include "reader/helpers/text.h"
@@ -35,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (bare.pos > got || bare.end > text.size() || bare.end <= bare.pos))
             std::abort();
     }
+
+    // Probes chosen from the text's own byte frequencies (as a library's memo file gives them) take
+    // other filters of the vector scan: the match found is the same.
+    const fulltext::ByteFrequency freq = fulltext::ByteFrequency::sample(text);
+    const fulltext::FoldedFinder::Span flat = fulltext::FoldedFinder{std::string(term)}.match(text);
+    const fulltext::FoldedFinder::Span tuned = fulltext::FoldedFinder{std::string(term), freq}.match(text);
+    if (flat.pos != tuned.pos || flat.end != tuned.end) std::abort();
 
     const fulltext::Query q = fulltext::makeQuery(term, mode);
     volatile bool hit = fulltext::Matcher(q).matches(text);
