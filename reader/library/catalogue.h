@@ -86,6 +86,7 @@ public:
     // Not deleted records in physical order, for the full-text scan.
     const std::vector<uint32_t>& physicalOrder() const { return live_; }
     const std::vector<uint32_t>& indexOrder() const { return order_; }
+    int nameField() const { return fName_; }
     int dscField() const { return fDsc_; }
     int subdscField() const { return fSubdsc_; }
     const dbf::Table& table() const { return table_; }

@@ -410,14 +410,55 @@ static_assert(marksPassTheFastTest());
 template <int WideA, int WideB> struct MarkFreeVectors {
     __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits, thirdMask, thirdValue;
 
-    // Bit j: byte j is the probe letter.
-    __attribute__((target("avx2"))) uint32_t probe(const unsigned char* p) const {
-        const __m256i x = load32(p);
+    // Byte j all ones: byte j of x is the probe letter.
+    __attribute__((target("avx2"))) __m256i probeBytes(__m256i x) const {
         __m256i e = _mm256_cmpeq_epi8(x, a0);
         if constexpr (WideA >= 2) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, a1));
         if constexpr (WideA == 4)
             e = _mm256_or_si256(e, _mm256_or_si256(_mm256_cmpeq_epi8(x, a2), _mm256_cmpeq_epi8(x, a3)));
-        return static_cast<uint32_t>(_mm256_movemask_epi8(e));
+        return e;
+    }
+    // Bit j: byte j is the probe letter.
+    __attribute__((target("avx2"))) uint32_t probe(const unsigned char* p) const {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(probeBytes(load32(p))));
+    }
+    // Byte j all ones where both e is and byte j of y is the neighbour letter.
+    __attribute__((target("avx2"))) __m256i andNear(__m256i e, __m256i y) const {
+        if constexpr (WideB == 4) {
+            // andnot: the bytes whose groups hold no neighbour bit go.
+            const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(groups(y, low, high), nearBits),
+                                                   _mm256_setzero_si256());
+            return _mm256_andnot_si256(none, e);
+        } else {
+            __m256i b = _mm256_cmpeq_epi8(y, b0);
+            if constexpr (WideB == 2) b = _mm256_or_si256(b, _mm256_cmpeq_epi8(y, b1));
+            return _mm256_and_si256(e, b);
+        }
+    }
+    // The eager tests of 64 probe positions at p where the bytes they look at beside the probe letter
+    // hold no mark: the neighbour and the third letter compared as they stand. False (cand untouched)
+    // when one of those bytes may be a mark.
+    template <int Near, bool Third>
+    __attribute__((target("avx2"))) bool plainCandidates(const unsigned char* p, uint64_t& cand) const {
+        const __m256i y0 = load32(p + Near), y1 = load32(p + 32 + Near);
+        __m256i e0 = andNear(probeBytes(load32(p)), y0), e1 = andNear(probeBytes(load32(p + 32)), y1);
+        // One test for the whole step: the largest byte reaches the mark floor, or a tatweel stands.
+        __m256i top = _mm256_max_epu8(y0, y1);
+        __m256i tatweel = _mm256_or_si256(_mm256_cmpeq_epi8(y0, set1(kTatweel)), _mm256_cmpeq_epi8(y1, set1(kTatweel)));
+        if constexpr (Third) {
+            const __m256i z0 = load32(p - Near), z1 = load32(p + 32 - Near);
+            e0 = _mm256_and_si256(e0, _mm256_cmpeq_epi8(_mm256_and_si256(z0, thirdMask), thirdValue));
+            e1 = _mm256_and_si256(e1, _mm256_cmpeq_epi8(_mm256_and_si256(z1, thirdMask), thirdValue));
+            // The neighbour's bytes cover the third letter's but for the two at the far end.
+            const __m256i outer = Near < 0 ? z1 : z0;
+            top = _mm256_max_epu8(top, outer);
+            tatweel = _mm256_or_si256(tatweel, _mm256_cmpeq_epi8(outer, set1(kTatweel)));
+        }
+        const __m256i maybeMark = _mm256_or_si256(_mm256_subs_epu8(top, set1(kMarkFloor - 1)), tatweel);
+        if (!_mm256_testz_si256(maybeMark, maybeMark)) return false;
+        cand = static_cast<uint32_t>(_mm256_movemask_epi8(e0)) |
+               uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e1))} << 32;
+        return true;
     }
     // Bytes that may be marks (every mark is one): fewer steps than the table lookup.
     __attribute__((target("avx2"))) static __m256i maybeMarks(__m256i x) {
@@ -492,16 +533,34 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
     // A step reads up to 67 bytes from its start (the neighbour test of its second half).
     const size_t lastStep = n - 67;
     uint64_t fresh = ~uint64_t{0}; // the positions of this step that no step before took
+    // Eager: most texts hold few marks, and a step whose bytes beside the probe letter hold none
+    // takes the plain tests. A text whose marks turn up in many steps takes the full ones from there.
+    constexpr bool tryPlain = Eager && Near != 0;
+    bool plain = tryPlain;
+    size_t steps = 0, markSteps = 0;
     for (size_t i = lead;;) {
-        uint64_t cand = (v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32) & fresh;
-        if constexpr (Near != 0 && Eager)
-            cand &= v.nearOrMark(s + i + Near) | uint64_t{v.nearOrMark(s + i + 32 + Near)} << 32;
-        if constexpr (Third) cand &= v.thirdOrMark(s + i - Near) | uint64_t{v.thirdOrMark(s + i + 32 - Near)} << 32;
+        uint64_t cand = 0;
+        bool marks = true;
+        if constexpr (tryPlain) {
+            if (plain) {
+                ++steps;
+                marks = !v.template plainCandidates<Near, Third>(s + i, cand);
+                if (marks && ++markSteps > 2 + steps / 8) plain = false;
+            }
+        }
+        if (marks) {
+            cand = v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32;
+            if constexpr (Near != 0 && Eager)
+                cand &= v.nearOrMark(s + i + Near) | uint64_t{v.nearOrMark(s + i + 32 + Near)} << 32;
+            if constexpr (Third)
+                cand &= v.thirdOrMark(s + i - Near) | uint64_t{v.thirdOrMark(s + i + 32 - Near)} << 32;
+        }
+        cand &= fresh;
         if (cand) {
             if constexpr (Near != 0) {
                 // Eager: a probe letter with its neighbour right beside it is a candidate as it stands;
                 // one with a mark beside it needs the full test.
-                uint64_t test = cand;
+                uint64_t test = marks ? cand : 0;
                 if constexpr (Eager) test &= v.mark(s + i + Near) | uint64_t{v.mark(s + i + 32 + Near)} << 32;
                 if (test) {
                     uint64_t keep = 0;
@@ -658,7 +717,8 @@ std::vector<Chunk> chunksOf(size_t records, size_t perChunk) {
 class ScanSource {
 public:
     explicit ScanSource(const ChapterTable& chapters)
-        : table_(chapters.table()), field_(chapters.dscField()), live_(chapters.physicalOrder()) {
+        : table_(chapters.table()), field_(chapters.dscField()), nameField_(chapters.nameField()),
+          live_(chapters.physicalOrder()) {
         const char type = table_.fields()[static_cast<size_t>(field_)].type;
         memo_ = type == 'M' || type == 'G' || type == 'P';
     }
@@ -668,10 +728,19 @@ public:
     bool memo() const { return memo_; }
     const dbf::Table& table() const { return table_; }
     int field() const { return field_; }
+    // Fetches record i's text field and title into the cache ahead of their use.
+    void prefetch(size_t i) const {
+        const uint32_t r = live_[i];
+        __builtin_prefetch(table_.raw(r, field_).data());
+        if (nameField_ < 0) return;
+        const std::string_view name = table_.raw(r, nameField_);
+        for (size_t at = 0; at < name.size(); at += 64)
+            __builtin_prefetch(name.data() + at);
+    }
 
 private:
     const dbf::Table& table_;
-    int field_;
+    int field_, nameField_;
     const std::vector<uint32_t>& live_;
     bool memo_ = false;
 };
@@ -682,7 +751,8 @@ private:
 class TextReader {
 public:
     explicit TextReader(const ScanSource& src)
-        : src_(src), file_(src.table().memoFile()), block_(std::max<uint32_t>(1, src.table().memoBlockSize())) {}
+        : src_(src), file_(src.table().memoFile()), block_(std::max<uint32_t>(1, src.table().memoBlockSize())),
+          blockMask_((block_ & (block_ - 1)) == 0 ? block_ - 1 : 0) {}
     ~TextReader() { release(false); }
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
@@ -690,6 +760,8 @@ public:
     std::string_view text(size_t i) {
         const uint32_t r = src_.recno(i);
         if (!src_.memo()) return src_.table().raw(r, src_.field());
+        // The record a few ahead is fetched too: a text searched to its end leaves no time to wait for it.
+        if (i + kRecordsAhead < src_.size()) src_.prefetch(i + kRecordsAhead);
         const dbf::Table::Span s = src_.table().memoSpan(r, src_.field());
         if (s.length == 0) return {};
         // What was passed goes before this text is read, never this text itself.
@@ -701,15 +773,24 @@ public:
             lo_ = hi_ = s.offset;
         }
         hi_ = std::max(hi_, s.offset + s.length);
-        // Memos usually follow each other: the next one's header is fetched while this text is
-        // searched (a search that stops early in each text would wait for every header otherwise).
-        const uint64_t next = (s.offset + s.length + block_ - 1) / block_ * block_;
-        if (next < file_.size()) __builtin_prefetch(file_.data() + next);
+        // Memos usually follow each other: where the search stopped early in the last text, the next
+        // one's header is fetched while this text is searched (a search that stops early in each text
+        // would wait for every header otherwise). Ahead of a text read to its end the fetch only gets
+        // in the way of the stream.
+        if (stoppedEarly_) {
+            const uint64_t end = s.offset + s.length;
+            const uint64_t next = blockMask_ ? (end + blockMask_) & ~blockMask_ : (end + block_ - 1) / block_ * block_;
+            if (next < file_.size()) __builtin_prefetch(file_.data() + next);
+        }
         return file_.substr(s.offset, s.length);
     }
 
+    // Whether the search of the last text stopped before its end (it was found there).
+    void searched(bool stoppedEarly) { stoppedEarly_ = stoppedEarly; }
+
 private:
     static constexpr uint64_t kReleaseBytes = 4u << 20;
+    static constexpr size_t kRecordsAhead = 4;
     static constexpr uint64_t kGap = 64u << 10;
 
     // A fault maps the pages around it: a window of small pages, or the whole large page (the file is
@@ -729,7 +810,9 @@ private:
     const ScanSource& src_;
     std::string_view file_;
     uint64_t block_;
+    uint64_t blockMask_; // block_ - 1 when block_ is a power of two (rounding up without a division)
     uint64_t lo_ = 0, hi_ = 0; // memo bytes passed since the last release
+    bool stoppedEarly_ = false;
 };
 
 // Delivers results and polls the cancel flag: the part of the scan that runs on the caller's thread.
@@ -786,7 +869,10 @@ enum class Outcome { Miss, Hit, Unreadable };
 Outcome examine(const ScanSource& src, TextReader& reader, const Matcher& m, size_t i, std::string& why) {
     bool hit = false;
     try {
-        if (readMapped([&] { hit = m.matches(reader.text(i)); })) return hit ? Outcome::Hit : Outcome::Miss;
+        if (readMapped([&] { hit = m.matches(reader.text(i)); })) {
+            reader.searched(hit);
+            return hit ? Outcome::Hit : Outcome::Miss;
+        }
         why = src.table().memoFault(src.recno(i), src.field());
     } catch (const ReaderError& e) {
         why = e.what();

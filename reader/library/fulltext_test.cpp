@@ -237,6 +237,32 @@ TEST(FulltextFinder, MarkFreeAgreesWithThePlainRuleOnVowelledTexts) {
     EXPECT_GT(found, 2000); // the texts make hits as well as misses
 }
 
+TEST(FulltextFinder, OneMarkInAMarkPoorTextIsPassedOver) {
+    // Texts of common letters without marks take the quick vector tests; a single mark of each kind
+    // within or after the word, with the word at each place around the vector steps' edges, must
+    // still be passed over (common letters: each block tests the bytes beside the probe letter).
+    const std::string letters = cp("بسماله ي");
+    std::mt19937 rng(5);
+    std::string base;
+    for (int i = 0; i < 400; ++i)
+        base += letters[rng() % letters.size()];
+    for (const std::string& word : {cp("سم"), cp("بسم"), cp("اله")}) {
+        for (char mark : kArabicMarks) {
+            for (size_t at = 50; at < 150; ++at) {
+                for (size_t after = 0; after < word.size(); ++after) {
+                    std::string t = base;
+                    t.replace(at, word.size(), word);
+                    t.insert(at + after + 1, 1, mark);
+                    const FoldedFinder f(word, Comparison::MarkFree, ByteFrequency::sample(t));
+                    const FoldedFinder::Span want = plainMarkFree(t, word, 0), got = f.match(t);
+                    ASSERT_EQ(got.pos, want.pos) << at << " " << after;
+                    ASSERT_EQ(got.end, want.end) << at << " " << after;
+                }
+            }
+        }
+    }
+}
+
 TEST(FulltextProgress, PercentAndText) {
     EXPECT_EQ(progressPercent(29, 100), 29); // exact, where 29 / 100 * 100 in floating point is 28.99...
     EXPECT_EQ(progressPercent(1, 3), 33);
