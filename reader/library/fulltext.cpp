@@ -242,15 +242,25 @@ void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
             acceptedBytes(static_cast<Byte>(needle_[a_]), pa_);
             acceptedBytes(static_cast<Byte>(needle_[b_]), pb_);
         }
+        // A mask and a value that every byte the letter at t accepts meets.
+        auto maskFor = [&](size_t t, Byte& mask, Byte& value) {
+            Byte accepted[4];
+            const int n = acceptedBytes(static_cast<Byte>(needle_[t]), accepted);
+            Byte differ = 0;
+            for (int i = 1; i < n; ++i)
+                differ = static_cast<Byte>(differ | (accepted[i] ^ accepted[0]));
+            mask = static_cast<Byte>(~differ);
+            value = static_cast<Byte>(accepted[0] & mask);
+        };
         const size_t other = b_ < a_ ? a_ + 1 : a_ - 1;
-        Byte accepted[4];
-        const int n = acceptedBytes(static_cast<Byte>(needle_[other]), accepted);
-        Byte differ = 0;
-        for (int i = 1; i < n; ++i)
-            differ = static_cast<Byte>(differ | (accepted[i] ^ accepted[0]));
         third_ = true;
-        thirdMask_ = static_cast<Byte>(~differ);
-        thirdValue_ = static_cast<Byte>(accepted[0] & thirdMask_);
+        maskFor(other, thirdMask_, thirdValue_);
+        // Words as common as these make many candidates even with three letters ("in the"): where
+        // the needle goes on, the letter beyond the third is tested too.
+        if (b_ < a_ ? other + 1 < k : other > 0) {
+            fourth_ = true;
+            maskFor(b_ < a_ ? other + 1 : other - 1, fourthMask_, fourthValue_);
+        }
     }
 
     // The neighbour's bytes and the marks as two nibble tables: a byte is in a group when the entries
@@ -408,7 +418,7 @@ static_assert(marksPassTheFastTest());
 
 // The constants of one mark-free scan, and its tests of 32 bytes.
 template <int WideA, int WideB> struct MarkFreeVectors {
-    __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits, thirdMask, thirdValue;
+    __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits, thirdMask, thirdValue, fourthMask, fourthValue;
 
     // Byte j all ones: byte j of x is the probe letter.
     __attribute__((target("avx2"))) __m256i probeBytes(__m256i x) const {
@@ -438,7 +448,7 @@ template <int WideA, int WideB> struct MarkFreeVectors {
     // The eager tests of 64 probe positions at p where the bytes they look at beside the probe letter
     // hold no mark: the neighbour and the third letter compared as they stand. False (cand untouched)
     // when one of those bytes may be a mark.
-    template <int Near, bool Third>
+    template <int Near, bool Third, bool Fourth>
     __attribute__((target("avx2"))) bool plainCandidates(const unsigned char* p, uint64_t& cand) const {
         const __m256i y0 = load32(p + Near), y1 = load32(p + 32 + Near);
         __m256i e0 = andNear(probeBytes(load32(p)), y0), e1 = andNear(probeBytes(load32(p + 32)), y1);
@@ -449,8 +459,15 @@ template <int WideA, int WideB> struct MarkFreeVectors {
             const __m256i z0 = load32(p - Near), z1 = load32(p + 32 - Near);
             e0 = _mm256_and_si256(e0, _mm256_cmpeq_epi8(_mm256_and_si256(z0, thirdMask), thirdValue));
             e1 = _mm256_and_si256(e1, _mm256_cmpeq_epi8(_mm256_and_si256(z1, thirdMask), thirdValue));
-            // The neighbour's bytes cover the third letter's but for the two at the far end.
-            const __m256i outer = Near < 0 ? z1 : z0;
+            // The neighbour's bytes cover the third letter's but for the two at the far end (and
+            // the fourth letter's but for the three there).
+            __m256i outer = Near < 0 ? z1 : z0;
+            if constexpr (Fourth) {
+                const __m256i w0 = load32(p - 2 * Near), w1 = load32(p + 32 - 2 * Near);
+                e0 = _mm256_and_si256(e0, _mm256_cmpeq_epi8(_mm256_and_si256(w0, fourthMask), fourthValue));
+                e1 = _mm256_and_si256(e1, _mm256_cmpeq_epi8(_mm256_and_si256(w1, fourthMask), fourthValue));
+                outer = Near < 0 ? w1 : w0;
+            }
             top = _mm256_max_epu8(top, outer);
             tatweel = _mm256_or_si256(tatweel, _mm256_cmpeq_epi8(outer, set1(kTatweel)));
         }
@@ -517,19 +534,22 @@ int probeWidth(const unsigned char (&bytes)[4]) {
 // blocks holding the probe letter. Third (eager only): the byte on the other side is tested in every
 // block too. 64 probe positions a step; the last step ends at the text's end and leaves out the
 // positions its predecessor took.
-template <int WideA, int WideB, int Near, bool Eager, bool Third>
+template <int WideA, int WideB, int Near, bool Eager, bool Third, bool Fourth>
 __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
-    // Probe positions before it have no three bytes behind them (or none for the third letter).
-    constexpr size_t lead = Near < 0 ? 3 : Third ? 1 : 0;
+    // Probe positions before it have no three bytes behind them (or none for the third and fourth letters).
+    constexpr size_t lead = Near < 0 ? 3 : Fourth ? 2 : Third ? 1 : 0;
     if (n < 128) return markFreeScalar(s, n, 0, n);
     if constexpr (lead > 0) {
         const Span m = markFreeScalar(s, n, 0, lead);
         if (m.pos != npos) return m;
     }
+    // The fourth letter's bytes only where they are tested: a search per text builds these anew.
     const MarkFreeVectors<WideA, WideB> v{set1(pa_[0]),      set1(pa_[1]),      set1(pa_[2]),
                                           set1(pa_[3]),      set1(pb_[0]),      set1(pb_[1]),
                                           load32(nearLow_),  load32(nearHigh_), set1(kNearBits & usedBits_),
-                                          set1(kMarkBits & usedBits_), set1(thirdMask_), set1(thirdValue_)};
+                                          set1(kMarkBits & usedBits_), set1(thirdMask_), set1(thirdValue_),
+                                          Fourth ? set1(fourthMask_) : _mm256_setzero_si256(),
+                                          Fourth ? set1(fourthValue_) : _mm256_setzero_si256()};
     // A step reads up to 67 bytes from its start (the neighbour test of its second half).
     const size_t lastStep = n - 67;
     uint64_t fresh = ~uint64_t{0}; // the positions of this step that no step before took
@@ -544,7 +564,7 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
         if constexpr (tryPlain) {
             if (plain) {
                 ++steps;
-                marks = !v.template plainCandidates<Near, Third>(s + i, cand);
+                marks = !v.template plainCandidates<Near, Third, Fourth>(s + i, cand);
                 if (marks && ++markSteps > 2 + steps / 8) plain = false;
             }
         }
@@ -587,13 +607,15 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
 
 template <int WideA, int WideB, int Near>
 FoldedFinder::Span FoldedFinder::markFreeEager(const Byte* s, size_t n) const {
-    return third_ ? markFreeAvx2<WideA, WideB, Near, true, true>(s, n) : markFreeAvx2<WideA, WideB, Near, true, false>(s, n);
+    if (!third_) return markFreeAvx2<WideA, WideB, Near, true, false, false>(s, n);
+    return fourth_ ? markFreeAvx2<WideA, WideB, Near, true, true, true>(s, n)
+                   : markFreeAvx2<WideA, WideB, Near, true, true, false>(s, n);
 }
 
 template <int WideA> FoldedFinder::Span FoldedFinder::markFreeWide(const Byte* s, size_t n) const {
-    if (b_ == a_) return markFreeAvx2<WideA, 1, 0, false, false>(s, n);
+    if (b_ == a_) return markFreeAvx2<WideA, 1, 0, false, false, false>(s, n);
     if (!eager_)
-        return b_ < a_ ? markFreeAvx2<WideA, 1, -1, false, false>(s, n) : markFreeAvx2<WideA, 1, 1, false, false>(s, n);
+        return b_ < a_ ? markFreeAvx2<WideA, 1, -1, false, false, false>(s, n) : markFreeAvx2<WideA, 1, 1, false, false, false>(s, n);
     switch (probeWidth(pb_)) {
     case 1:
         return b_ < a_ ? markFreeEager<WideA, 1, -1>(s, n) : markFreeEager<WideA, 1, 1>(s, n);

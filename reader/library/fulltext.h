@@ -93,7 +93,7 @@ private:
     Span verifyAround(const Byte* s, size_t n, size_t c) const;
     // MarkFree: the first match whose probe letter stands in [i, to).
     Span markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const;
-    template <int WideA, int WideB, int Near, bool Eager, bool Third>
+    template <int WideA, int WideB, int Near, bool Eager, bool Third, bool Fourth>
     Span markFreeAvx2(const Byte* s, size_t n) const;
     template <int WideA, int WideB, int Near> Span markFreeEager(const Byte* s, size_t n) const;
     template <int WideA> Span markFreeWide(const Byte* s, size_t n) const;
@@ -114,6 +114,9 @@ private:
     // and a value that every byte it accepts meets.
     bool third_ = false;
     Byte thirdMask_ = 0, thirdValue_ = 0;
+    // MarkFree, with the third letter: the one beyond it, tested likewise where no mark stands near.
+    bool fourth_ = false;
+    Byte fourthMask_ = 0, fourthValue_ = 0;
     double rarity_ = 1;
 };
 

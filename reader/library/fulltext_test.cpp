@@ -246,7 +246,7 @@ TEST(FulltextFinder, OneMarkInAMarkPoorTextIsPassedOver) {
     std::string base;
     for (int i = 0; i < 400; ++i)
         base += letters[rng() % letters.size()];
-    for (const std::string& word : {cp("سم"), cp("بسم"), cp("اله")}) {
+    for (const std::string& word : {cp("سم"), cp("بسم"), cp("اله"), cp("بسم ال")}) {
         for (char mark : kArabicMarks) {
             for (size_t at = 50; at < 150; ++at) {
                 for (size_t after = 0; after < word.size(); ++after) {
