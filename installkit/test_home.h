@@ -9,56 +9,32 @@
 #else
 #include "installkit/linux/linux_platform.h"
 #endif
+#include "tests/scratch_folder.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
 namespace tavorin::test {
 
 // A fresh folder below the system's temporary folder, removed with everything in it at the end.
-class ScratchRoot {
+class ScratchRoot : public ScratchFolder {
 public:
-    ScratchRoot() {
-        // A random name; creating the folder fails when the name is taken.
-        std::mt19937_64 rng{std::random_device{}()};
-        for (int i = 0; i < 100 && root_.empty(); ++i) {
-            const auto p = std::filesystem::temp_directory_path() / ("tavorin-home-" + std::to_string(rng()));
-            if (std::filesystem::create_directory(p)) root_ = p;
-        }
-        if (root_.empty()) throw std::runtime_error("no scratch folder");
-    }
-    ~ScratchRoot() {
-        std::error_code ec;
-        // Read-only entries made by a test must not stop the clean-up.
-        for (auto it = std::filesystem::recursive_directory_iterator(root_, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (!it->is_symlink())
-                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(root_, ec);
-    }
-    ScratchRoot(const ScratchRoot&) = delete;
-    ScratchRoot& operator=(const ScratchRoot&) = delete;
+    ScratchRoot() : ScratchFolder("tavorin-home-") {}
 
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return path(); }
 
     // Writes bytes to a file below the scratch folder, creating its folders.
     std::filesystem::path write(const std::string& rel, const std::string& bytes) const {
-        const auto p = root_ / rel;
+        const auto p = root() / rel;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-
-private:
-    std::filesystem::path root_;
 };
 
 #ifdef _WIN32

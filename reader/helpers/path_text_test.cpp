@@ -78,9 +78,10 @@ TEST(SystemText, MessagesOfTheSystemBecomeReaderText) {
               "cannot open /srv/" + cp1256::fromUtf8("کتاب") + ": No such file");
 #ifdef _WIN32
     // A message in the ANSI code page (1256 under the tests) is read in it.
-    if (GetACP() == 1256)
+    if (GetACP() == 1256) {
         EXPECT_EQ(readerTextOfSystemText(cp1256::fromUtf8("فايل پيدا نشد")),
                   cp1256::fromUtf8("فايل پيدا نشد"));
+    }
 #endif
 }
 

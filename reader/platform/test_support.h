@@ -2,6 +2,7 @@
 // Test helpers shared by the reader's core tests: a fresh folder removed again at the end of a test.
 
 #include "reader/platform/paths.h"
+#include "tests/scratch_folder.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #ifndef _WIN32
@@ -21,42 +20,18 @@
 
 namespace tavorin::test {
 
-class ScratchDir {
+class ScratchDir : public ScratchFolder {
 public:
-    ScratchDir() {
-        // A new folder of a random name; creating it fails when the name is taken.
-        std::mt19937_64 rng{std::random_device{}()};
-        for (int i = 0; i < 100 && path_.empty(); ++i) {
-            const auto p = std::filesystem::temp_directory_path() / ("tavorin-test-" + std::to_string(rng()));
-            if (std::filesystem::create_directory(p)) path_ = p;
-        }
-        if (path_.empty()) throw std::runtime_error("no scratch folder");
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        // Read-only folders made by a test must not stop the clean-up.
-        for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
+    ScratchDir() : ScratchFolder("tavorin-test-") {}
 
     // Writes bytes to a file below the folder, creating its folders. rel is spelled as path::string()
     // spells it.
     std::filesystem::path write(const std::string& rel, const std::string& bytes) const {
-        const auto p = path_ / pathFromText(rel);
+        const auto p = path() / pathFromText(rel);
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
-
-private:
-    std::filesystem::path path_;
 };
 
 // A symbolic link, where the system lets this process make one (Windows wants a privilege for it, Wine
