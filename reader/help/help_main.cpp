@@ -26,10 +26,7 @@ QUrl helpUrl(std::string_view address) {
 
 HelpMain::HelpMain(SharedState& state, const PathResolver& paths, QWidget* parent)
     : HelpForm(state, parent), paths_(paths) {
-    setObjectName("help_main");
-    setWindowTitle(ui("راهنماي برنامه"));
-    setLayoutDirection(Qt::RightToLeft);
-    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setUpForm(this, "help_main", ui("راهنماي برنامه"));
     setFixedSize(L.width, L.height);
     setFocusPolicy(Qt::StrongFocus);
 

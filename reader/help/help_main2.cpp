@@ -39,10 +39,7 @@ protected:
 
 HelpMain2::HelpMain2(SharedState& state, const PathResolver& paths, QWidget* parent)
     : HelpForm(state, parent) {
-    setObjectName("help_main2");
-    setWindowTitle(QString());
-    setLayoutDirection(Qt::RightToLeft);
-    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setUpForm(this, "help_main2", QString());
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     resize(960, 700);

@@ -124,10 +124,7 @@ MainLib::MainLib(SharedState& state, PathResolver& paths, QWidget* parent)
     state_.TempFileHtml1 = drawPageName(tempDirectory());
     state_.TempFileHtml2 = drawPageName(tempDirectory());
 
-    setObjectName("main_lib");
-    setWindowTitle(ui("کتابخانه"));
-    setLayoutDirection(Qt::RightToLeft);
-    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setUpForm(this, "main_lib", ui("کتابخانه"));
     setFixedSize(L.width, L.height);
     setFocusPolicy(Qt::StrongFocus);
     setBackground("image\\back_lib1.jpg");
@@ -526,11 +523,8 @@ void MainLib::closeEvent(QCloseEvent* event) {
 }
 
 void openMainLib() {
-    AppWindow* app = AppWindow::instance();
-    if (!app) return;
-    MainLib* w = nullptr;
-    if (!guard(routineName("main_lib", "Load"), [&] { w = new MainLib(app->state(), app->paths()); })) return;
-    app->openModeless(w);
+    MainLib* w = openModelessForm<MainLib>("main_lib");
+    if (!w) return;
     guard(routineName("main_lib", "Init"), [&] { w->init(); });
 }
 

@@ -79,10 +79,7 @@ std::vector<PaperRow> paperRows(const std::string& printer, int& current) {
 
 frmprint::frmprint(SharedState& state, const PathResolver& paths, const PrinterList& printers, QWidget* parent)
     : myform(parent), state_(state), paths_(paths) {
-    setObjectName("frmprint");
-    setWindowTitle(ui("چاپگر"));
-    setLayoutDirection(Qt::RightToLeft);
-    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setUpForm(this, "frmprint", ui("چاپگر"));
     setFixedSize(L.width, L.height);
     setFocusPolicy(Qt::StrongFocus);
     Myheader1->hide();

@@ -101,10 +101,7 @@ std::function<void()>& NotepadLib::printWindowOpener() {
 
 NotepadLib::NotepadLib(SharedState& state, const PathResolver& paths, QWidget* parent)
     : QWidget(parent), state_(state), paths_(paths), watch_(std::make_unique<NotesWatch>(state)) {
-    setObjectName("notepad_lib");
-    setWindowTitle(ui("يادداشت"));
-    setLayoutDirection(Qt::RightToLeft);
-    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setUpForm(this, "notepad_lib", ui("يادداشت"));
     setFixedSize(L.width, L.height);
     picture_ = loadPicture(paths_, L.backgrounds[0].picture);
 
@@ -304,11 +301,7 @@ void NotepadLib::paintEvent(QPaintEvent*) {
 }
 
 void openNotepadLib() {
-    AppWindow* app = AppWindow::instance();
-    if (!app) return;
-    NotepadLib* w = nullptr;
-    if (guard(routineName("notepad_lib", "Load"), [&] { w = new NotepadLib(app->state(), app->paths()); }))
-        app->openModeless(w);
+    openModelessForm<NotepadLib>("notepad_lib");
 }
 
 } // namespace tavorin

@@ -67,10 +67,7 @@ long long colorDialog(long long preset, QWidget* parent) {
 
 Setting::Setting(SharedState& state, const PathResolver& paths, QWidget* parent)
     : QWidget(parent), state_(state), paths_(paths) {
-    setObjectName("setting");
-    setWindowTitle(ui("تنظيمات"));
-    setLayoutDirection(Qt::RightToLeft);
-    setAttribute(Qt::WA_AlwaysShowToolTips);
+    setUpForm(this, "setting", ui("تنظيمات"));
     setFixedSize(L.width, L.height);
     setFocusPolicy(Qt::StrongFocus);
     picture_ = loadPicture(paths_, L.backgrounds[0].picture);
@@ -167,11 +164,7 @@ void Setting::keyPressEvent(QKeyEvent* event) {
 }
 
 void openSetting() {
-    AppWindow* app = AppWindow::instance();
-    if (!app) return;
-    Setting* w = nullptr;
-    if (guard(routineName("setting", "Load"), [&] { w = new Setting(app->state(), app->paths()); }))
-        app->openModeless(w);
+    openModelessForm<Setting>("setting");
 }
 
 } // namespace tavorin

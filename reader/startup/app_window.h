@@ -24,6 +24,7 @@
 //   AppWindow::instance()->state().booklink, AppWindow::instance()->paths().find("back.jpg")
 
 #include "reader/platform/paths.h"
+#include "reader/startup/guard.h"
 #include "reader/startup/state.h"
 
 #include <QPixmap>
@@ -35,6 +36,15 @@
 class QLabel;
 
 namespace tavorin {
+
+// What every reader form is: named (its log name and the tests find it by it), titled, right to left,
+// with tool tips shown whether or not it is active.
+inline void setUpForm(QWidget* form, const char* name, const QString& title) {
+    form->setObjectName(name);
+    form->setWindowTitle(title);
+    form->setLayoutDirection(Qt::RightToLeft);
+    form->setAttribute(Qt::WA_AlwaysShowToolTips);
+}
 
 class AppWindow : public QWidget {
     Q_OBJECT
@@ -116,5 +126,16 @@ private:
 // For an event filter while a long loop runs on the one thread: Escape runs onEscape, every other key
 // and mouse input waits (true: the event is taken); anything else passes (false).
 bool holdInputDuringLoop(QEvent* event, const std::function<void()>& onEscape);
+
+// Makes a form of the reader's state and paths under the trap (its routine "NAME.LOAD") and opens it
+// modeless; the form, or nullptr when there is no application window or the making failed.
+template <class Form> Form* openModelessForm(std::string_view name) {
+    AppWindow* app = AppWindow::instance();
+    if (!app) return nullptr;
+    Form* w = nullptr;
+    if (!guard(routineName(name, "Load"), [&] { w = new Form(app->state(), app->paths()); })) return nullptr;
+    app->openModeless(w);
+    return w;
+}
 
 } // namespace tavorin
