@@ -6,7 +6,6 @@
 #include "setup/wizard.h"
 
 #include <QCloseEvent>
-#include <QWindow>
 
 namespace tavorin::setup {
 
@@ -14,6 +13,7 @@ TForm1::TForm1(Wizard& wizard) : PictureWindow(layout::kForm1Layout, wizard.pict
     FormCreate();
     connect(hotSpot("Next"), &installkit::HotSpot::clicked, this, &TForm1::NextClick);
     connect(hotSpot("Next"), &installkit::HotSpot::doubleClicked, this, &TForm1::NextClick);
+    setDraggable(true); // by its picture, as a caption bar would move it
     centre();
 }
 
@@ -43,12 +43,6 @@ void TForm1::escapePressed() {
 void TForm1::closeEvent(QCloseEvent* e) {
     e->ignore();
     wizard_.confirmExit();
-}
-
-void TForm1::mousePressEvent(QMouseEvent* e) {
-    // The window follows the mouse, as dragging a caption bar would move it.
-    if (windowHandle()) windowHandle()->startSystemMove();
-    PictureWindow::mousePressEvent(e);
 }
 
 } // namespace tavorin::setup

@@ -19,7 +19,6 @@ protected:
     void enterPressed() override;
     void escapePressed() override;
     void closeEvent(QCloseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
 
 private:
     void FormCreate();

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace tavorin::installkit {
 
@@ -173,6 +174,32 @@ void PictureWindow::centre() {
     if (!screen) return;
     const QRect g = screen->availableGeometry();
     move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+}
+
+// The window manager's own move (startSystemMove) is not used on X11: begun from a press whose
+// release has already happened, it keeps the window on the pointer until the next click and takes
+// the keys meanwhile. Windows ends its move on the release itself.
+void PictureWindow::mousePressEvent(QMouseEvent* e) {
+    if (!draggable_ || e->button() != Qt::LeftButton) return QDialog::mousePressEvent(e);
+#ifdef Q_OS_WIN
+    if (windowHandle()) windowHandle()->startSystemMove();
+#else
+    grip_ = e->globalPosition().toPoint() - pos();
+#endif
+}
+
+void PictureWindow::mouseMoveEvent(QMouseEvent* e) {
+    if (!grip_) return QDialog::mouseMoveEvent(e);
+    if (!(e->buttons() & Qt::LeftButton)) {
+        grip_.reset(); // the release went elsewhere
+        return;
+    }
+    move(e->globalPosition().toPoint() - *grip_);
+}
+
+void PictureWindow::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) grip_.reset();
+    QDialog::mouseReleaseEvent(e);
 }
 
 void PictureWindow::keyPressEvent(QKeyEvent* e) {

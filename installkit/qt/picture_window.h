@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 #include <string>
 
 namespace tavorin::installkit {
@@ -70,9 +71,14 @@ public:
 
     // Moves the window to the middle of the desktop.
     void centre();
+    // The window follows the pointer while the left button is held on its surface (not on a hot spot).
+    void setDraggable(bool draggable) { draggable_ = draggable; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     // Enter and Escape are the window's own keys; a dialog's default (closing on Escape) does not apply.
     void keyPressEvent(QKeyEvent* e) override;
     virtual void enterPressed() {}
@@ -82,6 +88,8 @@ private:
     const layout::Window& table_;
     std::map<std::string, QPixmap> pictures_;
     const char* current_ = "";
+    bool draggable_ = false;
+    std::optional<QPoint> grip_; // where the pointer holds the window, from its top left corner
 };
 
 // A picture path of a layout table ("SetupImages\\form1.gif") below dir, its names in any letter case.

@@ -1,29 +1,15 @@
 #pragma once
 // Window tests: driving boxes that run their own event loop, the test program's entry (HTML views
 // need the sandbox off when the tests run as root), and a display of the test's own under a real
-// window manager.
+// window manager (tests/window_manager_display.h).
+
+#include "tests/window_manager_display.h"
 
 #include <QApplication>
 #include <QTimer>
-#include <QWindow>
 #include <QtTest/QTest>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <poll.h>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace tavorin::test {
 
@@ -40,132 +26,7 @@ template <class T> void whenModal(std::function<void(T*)> act) {
     QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
-// A display of the test's own under a real window manager, as users run the reader: Xvfb on a free
-// display number (it picks one and tells it through -displayfd) with openbox managing it. Made before
-// the QApplication, which then runs on xcb there. Xvfb and openbox are ended, by their process ids,
-// when it goes.
-class WindowManagerDisplay {
-public:
-    WindowManagerDisplay() { start(); }
-    ~WindowManagerDisplay() {
-        stop(openbox_);
-        stop(xvfb_);
-    }
-    WindowManagerDisplay(const WindowManagerDisplay&) = delete;
-    WindowManagerDisplay& operator=(const WindowManagerDisplay&) = delete;
-
-    // Empty when the display and the window manager run.
-    const std::string& failure() const { return failure_; }
-    const std::string& display() const { return display_; }
-
-    // Runs a program on the display to its end (xdotool, setxkbmap): true when it succeeded.
-    bool run(const std::vector<std::string>& args) const {
-        const pid_t pid = spawn(args, -1, true);
-        int status = 0;
-        return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    static pid_t spawn(const std::vector<std::string>& args, int keepFd, bool quiet) {
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (keepFd < 0) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        pid_t pid = -1;
-        if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
-    }
-    static void stop(pid_t pid) {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
-
-    void start() {
-        int ready[2];
-        if (::pipe(ready) != 0) return void(failure_ = "no pipe for Xvfb");
-        xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24",
-                       "-nolisten", "tcp"},
-                      ready[1], true);
-        ::close(ready[1]);
-        std::string number;
-        pollfd p{ready[0], POLLIN, 0};
-        while (xvfb_ > 0 && ::poll(&p, 1, 20000) > 0) {
-            char c;
-            if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(ready[0]);
-        if (number.empty()) return void(failure_ = "Xvfb did not start (is it installed?)");
-        display_ = ":" + number;
-        ::setenv("DISPLAY", display_.c_str(), 1);
-        openbox_ = spawn({"openbox", "--sm-disable"}, -1, true);
-        // openbox manages the display once it tells the number of its desktops.
-        for (int i = 0; i < 200; ++i) {
-            if (openbox_ > 0 && run({"xdotool", "get_num_desktops"})) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        failure_ = "openbox did not start on " + display_ + " (are openbox and xdotool installed?)";
-    }
-
-    pid_t xvfb_ = -1, openbox_ = -1;
-    std::string display_, failure_;
-};
-
-// The display of a test program made by TAVORIN_WINDOW_MANAGER_TEST_MAIN.
-inline WindowManagerDisplay*& windowManager() {
-    static WindowManagerDisplay* display = nullptr;
-    return display;
-}
-
-// xdotool on that display (real input through the X server: the window manager sees it first).
-inline bool xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> all{"xdotool"};
-    all.insert(all.end(), args.begin(), args.end());
-    return windowManager() && windowManager()->run(all);
-}
-
-// A click at a point of a widget, as the user's pointer makes it. A window just moved is clicked once
-// the window manager has put it where it was asked to be.
-inline bool clickAt(QWidget* widget, QPoint point) {
-    QWidget* window = widget->window();
-    static_cast<void>(QTest::qWaitFor(
-        [window] { return !window->windowHandle() || window->windowHandle()->position() == window->pos(); },
-        5000));
-    const QPoint g = widget->mapToGlobal(point);
-    return xdotool({"mousemove", "--sync", std::to_string(g.x()), std::to_string(g.y())}) &&
-           xdotool({"click", "1"});
-}
-
 } // namespace tavorin::test
-
-// The entry of a test program that runs under a window manager on a display of its own.
-#define TAVORIN_WINDOW_MANAGER_TEST_MAIN(TestClass)                                                          \
-    int main(int argc, char** argv) {                                                                        \
-        tavorin::test::WindowManagerDisplay display;                                                         \
-        if (!display.failure().empty()) {                                                                    \
-            std::fprintf(stderr, "%s\n", display.failure().c_str());                                         \
-            return 1;                                                                                        \
-        }                                                                                                    \
-        tavorin::test::windowManager() = &display;                                                           \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                                   \
-        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                     \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
-        int status = 0;                                                                                      \
-        {                                                                                                    \
-            QApplication app(argc, argv);                                                                    \
-            QApplication::setQuitOnLastWindowClosed(false);                                                  \
-            TestClass tc;                                                                                    \
-            status = QTest::qExec(&tc, argc, argv);                                                          \
-        }                                                                                                    \
-        tavorin::test::windowManager() = nullptr;                                                            \
-        return status;                                                                                       \
-    }
 
 #define TAVORIN_WINDOW_TEST_MAIN(TestClass)                                                                  \
     int main(int argc, char** argv) {                                                                        \
