@@ -8,6 +8,11 @@
 #include "installkit/windows/windows_platform.h"
 #else
 #include "installkit/linux/linux_platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #endif
 #include "tests/scratch_folder.h"
 
@@ -81,6 +86,40 @@ public:
 
 private:
     installkit::linuxos::Environment env_;
+};
+
+// A file system of its own (tmpfs of a given size) mounted on a new folder, unmounted at the end.
+// The test process first takes a private copy of the mount table, so that no other process sees the
+// mount and it goes with the process however that ends. Mounting needs root (or the right to mount):
+// failure() then says why, and the test skips.
+class TmpfsMount {
+public:
+    TmpfsMount(const std::filesystem::path& dir, std::size_t bytes) : dir_(dir) {
+        static const int isolated = [] {
+            return ::unshare(CLONE_NEWNS) == 0 &&
+                           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+                       ? 0
+                       : errno;
+        }();
+        std::filesystem::create_directories(dir_);
+        const std::string options = "size=" + std::to_string(bytes);
+        if (isolated != 0)
+            failure_ = std::string("no mount table of the test's own: ") + std::strerror(isolated);
+        else if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            failure_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+    }
+    ~TmpfsMount() {
+        if (failure_.empty()) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    const std::filesystem::path& path() const { return dir_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    std::filesystem::path dir_;
+    std::string failure_;
 };
 #endif
 

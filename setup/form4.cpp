@@ -60,9 +60,12 @@ TForm4::TForm4(Wizard& wizard) : PictureWindow(layout::kForm4Layout, wizard.pict
         label(figure)->setLayoutDirection(Qt::LeftToRight);
         label(figure)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    // A folder may lie on another file system than its parent: the volume and the figures follow it.
     connect(folders_, &FolderList::directoryChanged, this, [this](const QString& dir) {
         label("Label2")->setText(dir);
         label("Label2")->setToolTip(dir);
+        selectVolumeOf(dir);
+        ShowDiskSpace();
     });
     connect(drives_, &QComboBox::activated, this, [this](int) { DriveComboBox1Change(); });
     connect(hotSpot("ok"), &installkit::HotSpot::clicked, this, &TForm4::okClick);
@@ -72,6 +75,10 @@ TForm4::TForm4(Wizard& wizard) : PictureWindow(layout::kForm4Layout, wizard.pict
 }
 
 void TForm4::openAt(const QString& dir) {
+    folders_->setDirectory(dir);
+}
+
+void TForm4::selectVolumeOf(const QString& dir) {
     // The volume is the one with the longest mount point that holds dir.
     int best = -1, bestLength = -1;
     for (int i = 0; i < drives_->count(); ++i) {
@@ -81,12 +88,10 @@ void TForm4::openAt(const QString& dir) {
         if (holds && root.size() > bestLength) best = i, bestLength = int(root.size());
     }
     if (best >= 0) drives_->setCurrentIndex(best);
-    folders_->setDirectory(dir);
 }
 
 void TForm4::DriveComboBox1Change() {
-    folders_->setDirectory(drives_->currentText());
-    ShowDiskSpace();
+    folders_->setDirectory(drives_->currentText()); // which shows its figures
 }
 
 void TForm4::ShowDiskSpace() {

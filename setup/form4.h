@@ -30,7 +30,7 @@ class TForm4 : public installkit::PictureWindow {
     Q_OBJECT
 public:
     explicit TForm4(Wizard& wizard);
-    // Opens the folder list at dir and the volume list at its volume.
+    // Opens the folder list at dir; the volume list and the figures follow the open folder.
     void openAt(const QString& dir);
     void okClick();
     void cancelClick();
@@ -46,6 +46,7 @@ protected:
 
 private:
     void DriveComboBox1Change();
+    void selectVolumeOf(const QString& dir);
     Wizard& wizard_;
     QComboBox* drives_ = nullptr;
     FolderList* folders_ = nullptr;

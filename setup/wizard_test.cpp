@@ -9,6 +9,7 @@
 #include "setup/wizard.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -149,6 +150,49 @@ private slots:
         QCOMPARE(exits, 0);
         QTest::keyClick(w.form3, Qt::Key_Return);
         QCOMPARE(exits, 1);
+    }
+
+    void theChooserShowsTheFiguresOfTheFileSystemThatHoldsTheFolder() {
+        ScratchHome h;
+        TmpfsMount small(h.home() / "small", 5 * 1024 * 1024);
+        if (!small.failure().empty()) QSKIP(small.failure().c_str());
+        fs::create_directories(small.path() / "Apps");
+        const QString home = QString::fromStdString(h.env().home);
+        const QString mount = QString::fromStdString(small.path().string());
+        setup::Wizard w(h.platform(), disc_, disc_.toStdString());
+        w.exitProgram = [] {};
+        QVERIFY(w.create());
+        w.form1->show();
+        QTest::keyClick(w.form1, Qt::Key_Return);
+        bool seen = false;
+        whenShown(w.form4, [&] {
+            seen = true;
+            setup::TForm4& f = *w.form4;
+            const auto closed = qScopeGuard([&] { f.reject(); }); // also when a check fails
+            QVERIFY(f.driveList()->findText(mount) >= 0);
+            const QString homeTotal = f.label("disk_kol")->text();
+            QVERIFY(homeTotal != "5,120");
+            // Into the mount and below it, as a double click in the folder list opens a folder.
+            for (const QString& dir : {mount, mount + "/Apps"}) {
+                f.folderList()->setDirectory(dir);
+                QCOMPARE(f.label("disk_kol")->text(), QString("5,120"));
+                QVERIFY(f.label("disk_free")->text().startsWith("5,"));
+                QCOMPARE(f.driveList()->currentText(), mount);
+            }
+            // And back out of it.
+            f.folderList()->setDirectory(home);
+            QCOMPARE(f.label("disk_kol")->text(), homeTotal);
+            QVERIFY(f.driveList()->currentText() != mount);
+            // The mount chosen from the volume list.
+            f.driveList()->setCurrentIndex(f.driveList()->findText(mount));
+            emit f.driveList()->activated(f.driveList()->currentIndex());
+            QCOMPARE(f.folderList()->directory(), mount);
+            QCOMPARE(f.label("disk_kol")->text(), QString("5,120"));
+            f.okClick();
+        });
+        w.form3->changeClick();
+        QVERIFY(seen);
+        QCOMPARE(w.form3->pathText(), mount + "/Tavorin");
     }
 
     void escapeThenCancelLeavesTheWindowAsItWas() {

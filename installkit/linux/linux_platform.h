@@ -10,12 +10,13 @@
 namespace tavorin::installkit::linuxos {
 
 struct Environment {
-    std::string home;        // $HOME
-    std::string configHome;  // $XDG_CONFIG_HOME, else ~/.config
-    std::string dataHome;    // $XDG_DATA_HOME, else ~/.local/share
-    std::string tempDir;     // $TMPDIR, else /tmp
-    std::string machineKeys; // the local-machine root of the registry
-    std::string userKeys;    // the current-user root of the registry
+    std::string home;                             // $HOME
+    std::string configHome;                       // $XDG_CONFIG_HOME, else ~/.config
+    std::string dataHome;                         // $XDG_DATA_HOME, else ~/.local/share
+    std::string tempDir;                          // $TMPDIR, else /tmp
+    std::string machineKeys;                      // the local-machine root of the registry
+    std::string userKeys;                         // the current-user root of the registry
+    std::string mountTable = "/proc/self/mounts"; // the mounted file systems
 
     // From the process's variables. The local-machine root is $TAVORIN_MACHINE_REGISTRY when set,
     // else /var/lib/tavorin/registry/HKEY_LOCAL_MACHINE for root and the user's config folder for

@@ -244,18 +244,20 @@ private:
 // ---- volumes -------------------------------------------------------------------------------------
 class MountedVolumes final : public Volumes {
 public:
-    explicit MountedVolumes(std::string home) : home_(std::move(home)) {}
+    MountedVolumes(std::string home, std::string mountTable)
+        : home_(std::move(home)), table_(std::move(mountTable)) {}
 
+    // The root first, then every file system a user can install into: mounted for writing on a folder
+    // outside the system's own trees, with room, and on a device or open to this user for writing
+    // (a tmpfs or a network share the user mounted).
     std::vector<Volume> list() override {
         std::vector<std::string> roots{"/"};
-        if (FILE* f = ::setmntent("/proc/self/mounts", "r")) {
+        if (FILE* f = ::setmntent(table_.c_str(), "r")) {
             while (const mntent* m = ::getmntent(f)) {
-                // Volumes on devices are the ones a user stores files on; the rest are the system's.
-                if (std::strncmp(m->mnt_fsname, "/dev/", 5) != 0) continue;
-                if (std::strncmp(m->mnt_dir, "/boot", 5) == 0 || std::strncmp(m->mnt_dir, "/proc", 5) == 0 ||
-                    std::strncmp(m->mnt_dir, "/sys", 4) == 0 || std::strncmp(m->mnt_dir, "/dev", 4) == 0)
-                    continue;
-                roots.push_back(m->mnt_dir);
+                const std::string dir = withoutTrailingSlash(m->mnt_dir);
+                if (systemTree(dir) || ::hasmntopt(m, "ro")) continue;
+                const bool device = std::strncmp(m->mnt_fsname, "/dev/", 5) == 0;
+                if (device || ::eaccess(dir.c_str(), W_OK) == 0) roots.push_back(dir);
             }
             ::endmntent(f);
         }
@@ -264,8 +266,10 @@ public:
         roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
         std::vector<Volume> out;
         for (const std::string& r : roots) {
+            struct stat st {};
             struct statvfs v {};
-            if (::statvfs(r.c_str(), &v) == 0 && v.f_blocks > 0 &&
+            if (::stat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::statvfs(r.c_str(), &v) == 0 &&
+                v.f_blocks > 0 && (r == "/" || !(v.f_flag & ST_RDONLY)) &&
                 std::find_if(out.begin(), out.end(), [&](const Volume& o) { return o.root == r; }) ==
                     out.end())
                 out.push_back({r});
@@ -285,6 +289,14 @@ public:
     }
 
 private:
+    // The kernel's and the system's own mounts, and the boot files.
+    static bool systemTree(const std::string& dir) {
+        for (const char* tree : {"/proc", "/sys", "/dev", "/run", "/boot"}) {
+            const size_t n = std::strlen(tree);
+            if (dir.compare(0, n, tree) == 0 && (dir.size() == n || dir[n] == '/')) return true;
+        }
+        return false;
+    }
     static std::string mountPointOf(const std::string& path) {
         std::string p = nearestExisting(path);
         struct stat st {};
@@ -299,6 +311,7 @@ private:
         return p;
     }
     std::string home_;
+    std::string table_;
 };
 
 // A detached process: its own session, so that it outlives the program that started it.
@@ -561,7 +574,7 @@ Platform makePlatform(const Environment& env) {
     p.registry = makeRegistry(env.machineKeys, env.userKeys);
     p.files = std::make_unique<PosixFiles>();
     p.folders = std::make_unique<XdgFolders>(env);
-    p.volumes = std::make_unique<MountedVolumes>(env.home);
+    p.volumes = std::make_unique<MountedVolumes>(env.home, env.mountTable);
     p.shell = std::make_unique<FreedesktopShell>(env);
     p.cleanUp = std::make_unique<ShCleanUp>();
     return p;
