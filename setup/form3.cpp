@@ -14,9 +14,7 @@ namespace tavorin::setup {
 
 namespace {
 void message(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, QString::fromUtf8("برنامه نصب "), text, QMessageBox::Ok, parent);
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.exec();
+    installkit::showMessage(parent, icon, QString::fromUtf8("برنامه نصب "), text);
 }
 } // namespace
 

@@ -6,9 +6,12 @@
 #include "setup/form3_layout.h"
 #include "setup/form4.h"
 #include "setup/form5.h"
+#include "setup/test_disc.h"
 #include "setup/wizard.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
@@ -193,6 +196,36 @@ private slots:
         w.form3->changeClick();
         QVERIFY(seen);
         QCOMPARE(w.form3->pathText(), mount + "/Tavorin");
+    }
+
+    void tooLittleSpaceSaysSoInPersianAndEnds() {
+        ScratchHome h;
+        auto p = h.platform();
+        p.volumes = std::make_unique<FixedVolumes>(1000);
+        setup::Wizard w(std::move(p), disc_, disc_.toStdString());
+        int exits = 0;
+        w.exitProgram = [&] { ++exits; };
+        QVERIFY(w.create());
+        w.form3->show();
+        QStringList shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            shown << box->text() << box->windowTitle()
+                  << (box->layoutDirection() == Qt::RightToLeft ? "right to left" : "left to right");
+            for (QAbstractButton* b : box->buttons())
+                shown << b->text();
+            QTest::mouseClick(box->buttons().value(0, nullptr), Qt::LeftButton);
+            if (box->isVisible()) box->reject(); // the box would wait for ever
+        });
+        answer.start(20);
+        w.form3->NextClick();
+        QCOMPARE(shown,
+                 (QStringList{QString::fromUtf8(setup::kNoSpaceMessage), QString::fromUtf8("برنامه نصب "),
+                              "right to left", QString::fromUtf8("تائيد")}));
+        QCOMPARE(exits, 1);
+        QVERIFY(!fs::exists(h.home() / "Tavorin"));
     }
 
     void escapeThenCancelLeavesTheWindowAsItWas() {

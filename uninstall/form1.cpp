@@ -3,7 +3,6 @@
 #include "uninstall/form1_layout.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdlib>
 
@@ -36,10 +35,8 @@ void TForm1::setBusy(bool busy) {
 }
 
 void TForm1::message(const std::string& text, bool warning) {
-    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, windowTitle(),
-                    installkit::fromNative(text), QMessageBox::Ok, this);
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.exec();
+    installkit::showMessage(this, warning ? QMessageBox::Warning : QMessageBox::Information, windowTitle(),
+                            installkit::fromNative(text));
 }
 
 void TForm1::enterPressed() {

@@ -4,6 +4,7 @@
 #include "setup/test_disc.h"
 #include "uninstall/form1.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -88,17 +89,21 @@ private slots:
         int exits = 0;
         w.exitProgram = [&] { ++exits; };
         w.show();
-        QStringList shown;
+        QStringList shown, buttons;
         QTimer answer;
         connect(&answer, &QTimer::timeout, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 shown << box->text();
-                box->accept();
+                for (QAbstractButton* b : box->buttons())
+                    buttons << b->text();
+                QTest::mouseClick(box->buttons().value(0, nullptr), Qt::LeftButton);
+                if (box->isVisible()) box->reject(); // the box would wait for ever
             }
         });
         answer.start(20);
         QTest::keyClick(&w, Qt::Key_Return);
         QCOMPARE(shown, QStringList{QString::fromUtf8(uninstall::kDoneMessage)});
+        QCOMPARE(buttons, QStringList{QString::fromUtf8("تائيد")}); // as the reader's box says OK
         QCOMPARE(exits, 1);
         std::vector<std::string> left;
         for (const auto& e : fs::directory_iterator(target))

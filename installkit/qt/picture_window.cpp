@@ -38,6 +38,13 @@ std::string toNative(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
+    box.setLayoutDirection(Qt::RightToLeft);
+    box.setDefaultButton(box.addButton(QString::fromUtf8("تائيد"), QMessageBox::AcceptRole));
+    box.exec();
+}
+
 QString findPicture(const QString& dir, const char* tablePath) {
     auto platform = systemPlatform();
     return fromNative(platform.files->resolve(toNative(dir) + "/" + tablePath));

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
@@ -91,6 +92,10 @@ private:
     bool draggable_ = false;
     std::optional<QPoint> grip_; // where the pointer holds the window, from its top left corner
 };
+
+// The installers' message: a right-to-left box with one button, captioned in Persian as the reader's
+// own box captions OK; it waits until the user closes it.
+void showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text);
 
 // A picture path of a layout table ("SetupImages\\form1.gif") below dir, its names in any letter case.
 QString findPicture(const QString& dir, const char* tablePath);
