@@ -21,8 +21,7 @@ void message(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
 TForm3::TForm3(Wizard& wizard)
     : PictureWindow(layout::kForm3Layout, wizard.pictureDir), wizard_(wizard),
       installer_(wizard.platform, wizard.startDirectory) {
-    gauge_ = new installkit::Gauge(this);
-    gauge_->setGeometry(rectOf("Gauge1"));
+    gauge_ = PictureWindow::gauge("Gauge1");
     // Labels that show paths read left to right.
     for (const char* name : {"path", "Group", "FileNameLabel"}) {
         label(name)->setLayoutDirection(Qt::LeftToRight);
@@ -33,7 +32,6 @@ TForm3::TForm3(Wizard& wizard)
     label("wait")->setStyleSheet("color: #1B3557; font-weight: bold;");
     for (const char* name : {"wait", "FileNameLabel"})
         label(name)->hide();
-    gauge_->hide();
     hotSpot("OkExit")->hide();
     connect(hotSpot("Next"), &installkit::HotSpot::clicked, this, &TForm3::NextClick);
     connect(hotSpot("change"), &installkit::HotSpot::clicked, this, &TForm3::changeClick);

@@ -11,6 +11,8 @@ using namespace installkit::layout;
 
 inline constexpr unsigned kForm3Main = 1u << 0;
 inline constexpr unsigned kForm3Ends = (1u << 1) | (1u << 2);
+// The gauge lies in the same place on the exit confirmation, which keeps it in sight during the copy.
+inline constexpr Rect kGaugeRect{40, 314, 520, 22};
 
 inline constexpr Picture kForm3Pictures[] = {
     {"Image1", "SetupImages\\form3.gif", 0},
@@ -40,7 +42,7 @@ inline constexpr Item kForm3Items[] = {
     {"GroupBox", Kind::Field, {40, 240, 400, 32}, "گروه برنامه"},
     {"Group", Kind::Label, {46, 242, 388, 28}},
     {"wait", Kind::Label, {40, 286, 520, 24}, "سيستم در حال انتقال اطلاعات لطفا براي لحظاتي صبر کنيد"},
-    {"Gauge1", Kind::Gauge, {40, 314, 520, 22}},
+    {"Gauge1", Kind::Gauge, kGaugeRect},
     {"FileNameLabel", Kind::Label, {40, 338, 520, 20}},
     {"Next", Kind::HotSpot, {40, 364, 150, 40}, "مرحله بعد", "شروع نصب", Face::Next},
     {"cancel", Kind::HotSpot, {410, 364, 150, 40}, "مرحله قبل", nullptr, Face::Back},
@@ -48,7 +50,8 @@ inline constexpr Item kForm3Items[] = {
     {"Regional",
      Kind::Text,
      {50, 146, 500, 190},
-     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Region را باز کنيد؛ در "
+     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Region را باز کنيد؛ "
+     "در "
      "زبانه "
      "Formats "
      "گزينه Persian را برگزينيد و در زبانه Administrative، براي Language for non-Unicode programs گزينه "
@@ -60,7 +63,8 @@ inline constexpr Item kForm3Items[] = {
     {"Regional2",
      Kind::Text,
      {50, 146, 500, 190},
-     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Regional and Language Options "
+     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Regional and Language "
+     "Options "
      "را "
      "باز "
      "کنيد؛ در زبانه Regional Options گزينه Persian را برگزينيد و در زبانه Advanced گزينه Arabic را "

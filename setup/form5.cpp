@@ -11,6 +11,17 @@ TForm5::TForm5(Wizard& wizard) : PictureWindow(layout::kForm5Layout, wizard.pict
     connect(hotSpot("Label1"), &installkit::HotSpot::clicked, this, &TForm5::Label1Click);
 }
 
+void TForm5::showProgressOf(const installkit::Gauge* copying) {
+    installkit::Gauge* kept = gauge("Gauge1");
+    if (copying && copying->isVisible()) {
+        kept->setMaximum(copying->maximum());
+        kept->setPosition(copying->position());
+        kept->show();
+    } else {
+        kept->hide();
+    }
+}
+
 void TForm5::OkClick() {
     wizard_.exitProgram();
     accept();

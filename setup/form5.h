@@ -14,6 +14,8 @@ public:
     explicit TForm5(Wizard& wizard);
     void OkClick();
     void Label1Click();
+    // Shows the copy's gauge as it stands (the copy waits for the answer), or none.
+    void showProgressOf(const installkit::Gauge* copying);
 
 protected:
     void enterPressed() override;

@@ -1,9 +1,11 @@
 #pragma once
 // Layout of the exit confirmation TForm5 (600 x 420): the welcome artwork dimmed, the question whether to
-// leave setup, Confirm (Ok) and Cancel (Label1).
+// leave setup, Confirm (Ok) and Cancel (Label1); asked during the copy, the gauge where the path window
+// has it.
 
 #include "installkit/layout.h"
 #include "setup/form1_layout.h"
+#include "setup/form3_layout.h"
 
 namespace tavorin::setup::layout {
 
@@ -21,6 +23,7 @@ inline constexpr Item kForm5Items[] = {
      20},
     {"Ok", Kind::HotSpot, {305, 242, 110, 36}, "تاييد", nullptr, Face::Ok},
     {"Label1", Kind::HotSpot, {185, 242, 110, 36}, "انصراف", nullptr, Face::Cancel},
+    {"Gauge1", Kind::Gauge, kGaugeRect},
 };
 
 inline constexpr Window kForm5Layout{"TForm5", " ", 600, 420, kForm5Pictures, kForm5Items};

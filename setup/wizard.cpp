@@ -31,12 +31,14 @@ bool Wizard::create() {
 
 void Wizard::confirmExit() {
     // Over the window that asks, whose artwork it shows dimmed: the welcome window may have been dragged.
-    if (form3 && form3->isVisible())
+    const bool overPathWindow = form3 && form3->isVisible();
+    if (overPathWindow)
         form5->move(form3->pos());
     else if (form1->isVisible())
         form5->move(form1->pos());
     else
         form5->centre();
+    form5->showProgressOf(overPathWindow ? form3->gauge() : nullptr);
     form5->exec();
 }
 

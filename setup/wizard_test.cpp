@@ -100,14 +100,27 @@ private slots:
         w.form3->changeClick();
         QCOMPARE(w.form3->pathText(), QString::fromStdString(target));
 
-        // Escape during the copy opens the exit confirmation, which holds the copy while it is open;
-        // Cancel lets it go on.
+        // Escape during the copy opens the exit confirmation, which holds the copy while it is open and
+        // keeps the gauge in sight where it was; Cancel lets it go on.
         bool pausedSeen = false;
+        QString gaugeOverTheQuestion, gaugeBelow;
         QTimer escapeDuringCopy;
         connect(&escapeDuringCopy, &QTimer::timeout, [&] {
             if (w.form3->label("FileNameLabel")->isHidden() || pausedSeen || w.form5->isVisible()) return;
             pausedSeen = true;
             whenShown(w.form5, [&] {
+                // The position and maximum of a gauge and where it lies in its window.
+                auto gaugeText = [](const installkit::Gauge* g) {
+                    const QPoint at = g->mapTo(g->window(), QPoint());
+                    return QString("%1 of %2 at %3,%4")
+                        .arg(g->position())
+                        .arg(g->maximum())
+                        .arg(at.x())
+                        .arg(at.y());
+                };
+                const installkit::Gauge* kept = w.form5->gauge("Gauge1");
+                gaugeOverTheQuestion = kept && kept->isVisible() ? gaugeText(kept) : "hidden";
+                gaugeBelow = gaugeText(w.form3->gauge());
                 const size_t before = countFiles(target);
                 QTest::qWait(150);
                 QCOMPARE(countFiles(target), before);
@@ -120,6 +133,7 @@ private slots:
         QTest::keyClick(w.form3, Qt::Key_Return);
         escapeDuringCopy.stop();
         QVERIFY(pausedSeen);
+        QCOMPARE(gaugeOverTheQuestion, gaugeBelow);
         QVERIFY(!w.form3->hotSpot("OkExit")->isHidden());
         QVERIFY(w.form3->hotSpot("Next")->isHidden());
         QVERIFY(w.form3->label("path")->isHidden());
@@ -244,6 +258,7 @@ private slots:
             asked = true;
             QCOMPARE(w.form5->pos(), where);
             QVERIFY(w.form5->pictureLoaded("Image1"));
+            QVERIFY(w.form5->gauge("Gauge1")->isHidden()); // nothing is being copied
             QTest::mouseClick(w.form5->hotSpot("Label1"), Qt::LeftButton);
         });
         QTest::keyClick(w.form1, Qt::Key_Escape);

@@ -72,8 +72,10 @@ void HotSpot::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) emit doubleClicked();
 }
 
-Gauge::Gauge(QWidget* parent) : QWidget(parent) {
-    setObjectName("Gauge1");
+Gauge::Gauge(const layout::Item& item, QWidget* parent) : QWidget(parent) {
+    setObjectName(QString::fromUtf8(item.name));
+    setGeometry(qrect(item.rect));
+    hide();
 }
 
 void Gauge::setMaximum(qint64 maximum) {
@@ -134,6 +136,9 @@ PictureWindow::PictureWindow(const layout::Window& table, const QString& picture
         case layout::Kind::HotSpot:
             new HotSpot(item, this);
             break;
+        case layout::Kind::Gauge:
+            new Gauge(item, this);
+            break;
         case layout::Kind::Label: {
             auto* l = new QLabel(QString::fromUtf8(item.caption ? item.caption : ""), this);
             l->setObjectName(QString::fromUtf8(item.name));
@@ -165,6 +170,10 @@ void PictureWindow::showPicture(const char* name) {
 
 HotSpot* PictureWindow::hotSpot(const char* name) const {
     return findChild<HotSpot*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
+}
+
+Gauge* PictureWindow::gauge(const char* name) const {
+    return findChild<Gauge*>(QString::fromUtf8(name), Qt::FindDirectChildrenOnly);
 }
 
 QLabel* PictureWindow::label(const char* name) const {

@@ -37,10 +37,11 @@ private:
 };
 
 // The progress gauge: a bar and its percentage, position * 100 / maximum (0 while the maximum is 0).
+// A window's gauges are hidden until something is copied.
 class Gauge : public QWidget {
     Q_OBJECT
 public:
-    explicit Gauge(QWidget* parent);
+    Gauge(const layout::Item& item, QWidget* parent);
     void setMaximum(qint64 maximum);
     void setPosition(qint64 position);
     qint64 maximum() const { return max_; }
@@ -67,6 +68,7 @@ public:
     bool pictureLoaded(const char* name) const;
 
     HotSpot* hotSpot(const char* name) const;
+    Gauge* gauge(const char* name) const;
     QLabel* label(const char* name) const;
     QRect rectOf(const char* name) const;
 
