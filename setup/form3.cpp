@@ -121,7 +121,7 @@ void TForm3::showEndScreen(bool newerSystem) {
     gauge_->hide();
     hotSpot("cancel")->hide();
     hotSpot("change")->hide();
-    showPicture(newerSystem ? "ImageToz" : "ImageToz2");
+    showPicture(endPicture(newerSystem));
     hotSpot("Next")->hide();
     hotSpot("OkExit")->show();
 }

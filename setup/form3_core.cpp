@@ -11,6 +11,15 @@ int64_t gaugeUnits(int64_t bytes) {
     return q;
 }
 
+const char* endPicture(bool newerSystem) {
+#ifdef _WIN32
+    return newerSystem ? "ImageToz" : "ImageToz2";
+#else
+    static_cast<void>(newerSystem);
+    return "ImageTozLinux";
+#endif
+}
+
 Installer::Installer(installkit::Platform& platform, std::string startDirectory)
     : platform_(platform), start_(std::move(startDirectory)) {}
 

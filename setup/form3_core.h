@@ -62,6 +62,10 @@ public:
     virtual void showEndScreen(bool newerSystem) = 0;      // ImageToz when true, else ImageToz2; OkExit
 };
 
+// The end screen's picture: on Windows the one whose regional-settings instructions fit the system's
+// generation (ImageToz from version 6, else ImageToz2); elsewhere one without Windows instructions.
+const char* endPicture(bool newerSystem);
+
 class Installer {
 public:
     Installer(installkit::Platform& platform, std::string startDirectory);

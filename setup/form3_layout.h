@@ -1,7 +1,8 @@
 #pragma once
 // Layout of the path window TForm3 (600 x 420): the install path and the program group in their white
 // boxes, the change-path button, Next and Previous; while installing, the waiting text, the gauge and the
-// file being copied; at the end one of the two end pictures with its Exit button.
+// file being copied; at the end one of the end pictures with its Exit button: on Windows the one with the
+// regional settings of its generation, elsewhere the one that says where the launchers are.
 
 #include "installkit/layout.h"
 
@@ -10,7 +11,7 @@ namespace tavorin::setup::layout {
 using namespace installkit::layout;
 
 inline constexpr unsigned kForm3Main = 1u << 0;
-inline constexpr unsigned kForm3Ends = (1u << 1) | (1u << 2);
+inline constexpr unsigned kForm3Ends = (1u << 1) | (1u << 2) | (1u << 3);
 // The gauge lies in the same place on the exit confirmation, which keeps it in sight during the copy.
 inline constexpr Rect kGaugeRect{40, 314, 520, 22};
 
@@ -18,6 +19,7 @@ inline constexpr Picture kForm3Pictures[] = {
     {"Image1", "SetupImages\\form3.gif", 0},
     {"ImageToz", "SetupImages\\toz.gif", 1},
     {"ImageToz2", "SetupImages\\toz2.gif", 2},
+    {"ImageTozLinux", "SetupImages\\tozlinux.gif", 3}, // the end without the Windows instructions
 };
 
 inline constexpr Item kForm3Items[] = {
@@ -50,7 +52,8 @@ inline constexpr Item kForm3Items[] = {
     {"Regional",
      Kind::Text,
      {50, 146, 500, 190},
-     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Region را باز کنيد؛ "
+     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Region را باز "
+     "کنيد؛ "
      "در "
      "زبانه "
      "Formats "
@@ -63,7 +66,8 @@ inline constexpr Item kForm3Items[] = {
     {"Regional2",
      Kind::Text,
      {50, 146, 500, 190},
-     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Regional and Language "
+     "براي نمايش درست متن‌هاي فارسي در ويندوز: در Control Panel بخش Regional and "
+     "Language "
      "Options "
      "را "
      "باز "
@@ -73,6 +77,15 @@ inline constexpr Item kForm3Items[] = {
      Face::Plain,
      1u << 2,
      17},
+    {"Launchers",
+     Kind::Text,
+     {50, 146, 500, 190},
+     "کتابخانه در فهرست برنامه‌ها (گروه Barzand) و روي ميز کار جاي گرفت؛ آن را از همان‌جا باز "
+     "کنيد.",
+     nullptr,
+     Face::Plain,
+     1u << 3,
+     19},
     {"OkExit", Kind::HotSpot, {225, 356, 150, 44}, "خروج", nullptr, Face::Exit, kForm3Ends},
 };
 

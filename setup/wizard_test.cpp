@@ -137,7 +137,9 @@ private slots:
         QVERIFY(!w.form3->hotSpot("OkExit")->isHidden());
         QVERIFY(w.form3->hotSpot("Next")->isHidden());
         QVERIFY(w.form3->label("path")->isHidden());
-        QVERIFY(QString(w.form3->currentPicture()).startsWith("ImageToz"));
+        // The end screen of this system, without the Windows instructions.
+        QCOMPARE(QString(w.form3->currentPicture()), QString("ImageTozLinux"));
+        QVERIFY(w.form3->pictureLoaded("ImageTozLinux"));
         QCOMPARE(w.form3->gauge()->percent(), 100);
 
         // The installed tree: every non-empty file of CAB, the programs under their names.

@@ -277,9 +277,9 @@ TEST_F(DiscTest, InstallerPicturesLieBesideSetupAndInCabForTheUninstaller) {
     o.out = dir_ / "disc";
     o.nodeModules = test::nodeModules();
     buildDisc(o);
-    for (const char* f :
-         {"SetupImages/form1.gif", "SetupImages/form3.gif", "SetupImages/toz.gif", "SetupImages/toz2.gif",
-          "SetupImages/form4.gif", "SetupImages/form5.gif", "CAB/UninstallImages/form1.gif"}) {
+    for (const char* f : {"SetupImages/form1.gif", "SetupImages/form3.gif", "SetupImages/toz.gif",
+                          "SetupImages/toz2.gif", "SetupImages/tozlinux.gif", "SetupImages/form4.gif",
+                          "SetupImages/form5.gif", "CAB/UninstallImages/form1.gif"}) {
         const QImage img(QString::fromStdString((o.out / f).string()));
         ASSERT_FALSE(img.isNull()) << f;
         EXPECT_EQ(img.pixel(0, 0) & 0xFFFFFF, installkit::layout::kColourKey) << f << ": silver kept exactly";
