@@ -2,7 +2,8 @@
 # manager, a scratch installation copied from a disc's CAB folder, the reader started and watched.
 #
 #   x_start [--no-wm] [N]     starts Xvfb on display N, or on a free one, (exported as DISPLAY) and
-#                             openbox on it
+#                             openbox on it; the programs started after it draw there (Qt's xcb
+#                             platform, whatever platform the caller's shell chose)
 #   x_stop                    stops what x_start started
 #   reader_install CAB DIR    copies the disc's CAB folder into DIR (fresh)
 #   reader_start BIN DIR LOG  starts BIN in DIR (no splash), its output into LOG; sets READER_PID
@@ -31,6 +32,9 @@ x_start() {
     export DISPLAY=":$(head -n1 "$fd_file")"
     rm -f "$fd_file"
   fi
+  # A shell that runs the offscreen window tests often exports their platform: on this display the
+  # reader would draw nowhere.
+  export QT_QPA_PLATFORM=xcb
   WM_PID=""
   if [ -n "$wm" ]; then
     openbox >/dev/null 2>&1 &
