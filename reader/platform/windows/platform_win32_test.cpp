@@ -82,7 +82,7 @@ TEST(Win32PlayerRegistration, RegistersTheControlSilentlyWhereItExists) {
     fs::copy_file(TEST_SERVER, dir.path() / "DLL" / "flash.ocx");
     const fs::path mark = dir.path() / "mark";
     _putenv_s("TAVORIN_TEST_SERVER_MARK", mark.string().c_str());
-    EXPECT_TRUE(startPlayerRegistration(paths));
+    EXPECT_TRUE(startPlayerRegistration(paths)) << "system error " << GetLastError();
     _putenv_s("TAVORIN_TEST_SERVER_MARK", "");
     EXPECT_TRUE(waitFor([&] { return test::readBytes(mark) == "registered\n"; }, 20)) << "regsvr32 ran";
 }
