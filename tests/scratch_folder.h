@@ -2,6 +2,7 @@
 // The scratch folder of every program's tests: a fresh folder below the system's temporary folder,
 // removed with everything in it at the end.
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -38,6 +39,25 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// The user's config folder of a test program: a scratch folder of its own, so that no test reads the
+// user's own state (a remembered theme would change what the reader's windows show) or leaves any
+// behind. Made first in a test program's entry.
+class ScratchConfig {
+public:
+    ScratchConfig() { setVariable(folder_.path()); }
+    const std::filesystem::path& path() const { return folder_.path(); }
+
+private:
+    static void setVariable(const std::filesystem::path& p) {
+#ifdef _WIN32
+        _wputenv_s(L"APPDATA", p.c_str());
+#else
+        ::setenv("XDG_CONFIG_HOME", p.c_str(), 1);
+#endif
+    }
+    ScratchFolder folder_{"tavorin-config-"};
 };
 
 } // namespace tavorin::test

@@ -3,6 +3,8 @@
 // on a free display with openbox managing it, real input through xdotool, and the entry of such a test
 // program.
 
+#include "tests/scratch_folder.h"
+
 #include <QApplication>
 #include <QWidget>
 #include <QWindow>
@@ -165,6 +167,7 @@ inline bool clickAt(QWidget* widget, QPoint point) {
 // The entry of a test program that runs under a window manager on a display of its own.
 #define TAVORIN_WINDOW_MANAGER_TEST_MAIN(TestClass)                                                          \
     int main(int argc, char** argv) {                                                                        \
+        tavorin::test::ScratchConfig config;                                                                 \
         tavorin::test::WindowManagerDisplay display;                                                         \
         if (!display.failure().empty()) {                                                                    \
             std::fprintf(stderr, "%s\n", display.failure().c_str());                                         \

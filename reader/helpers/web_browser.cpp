@@ -2,6 +2,7 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/page_pieces.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/helpers/text.h"
 #include "reader/helpers/web_browser_pieces.h"
 
@@ -80,6 +81,51 @@ const char* const kFindScript = R"JS(
 })
 )JS";
 
+// The reading look's layer: an adopted style sheet, so that the page's own sheets and bytes stay as they
+// are. set() replaces it in place; when lines change height the text at the top of the view is kept
+// there (the engine's own scroll anchoring may pick another node), unless the view is at its very top.
+// painted() is the ticket of the latest look once a frame with it has been produced.
+const char* const kLookScript = R"JS(
+(function (css, ticket) {
+  'use strict';
+  if (window.__tavLook) return;
+  let sheet = null, painted = ticket, current = css;
+  try {
+    sheet = new CSSStyleSheet();
+    sheet.replaceSync(css);
+    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+  } catch (e) { sheet = null; }
+  function topText() {
+    if (!document.body || window.scrollY < 1 || !document.caretRangeFromPoint) return null;
+    for (const y of [4, innerHeight / 4, innerHeight / 2]) {
+      const c = document.caretRangeFromPoint(innerWidth / 2, y);
+      if (!c || c.startContainer.nodeType !== Node.TEXT_NODE) continue;
+      const n = c.startContainer, at = Math.min(c.startOffset, Math.max(0, n.data.length - 1));
+      const r = document.createRange();
+      r.setStart(n, at);
+      r.setEnd(n, Math.min(at + 1, n.data.length));
+      const box = r.getBoundingClientRect();
+      if (box.height > 0) return { range: r, top: box.top };
+    }
+    return null;
+  }
+  window.__tavLook = {
+    set: function (next, t) {
+      if (sheet && next !== current) {
+        current = next;
+        const keep = topText();
+        sheet.replaceSync(next);
+        if (document.adoptedStyleSheets.indexOf(sheet) < 0)
+          document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
+        if (keep) window.scrollBy(0, keep.range.getBoundingClientRect().top - keep.top);
+      }
+      requestAnimationFrame(function () { requestAnimationFrame(function () { painted = Math.max(painted, t); }); });
+    },
+    painted: function () { return painted; },
+  };
+})
+)JS";
+
 // The finder's letter tables, from the text helpers' own (those the full-text search uses).
 QString findScript() {
     auto chars = [](std::string_view bytes) {
@@ -113,6 +159,8 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
         page()->scripts().insert(script);
     };
     addScript("tavorin-find", findScript(), QWebEngineScript::DocumentReady);
+    takeLook();
+    connect(&ReadingLooks::instance(), &ReadingLooks::changed, this, &WebBrowser::takeLook);
     // Before the page is parsed: a loaded page is kept from rendering until its pieces are ready.
     addScript("tavorin-pieces", QString::fromLatin1(kPiecesScript), QWebEngineScript::DocumentCreation);
     watch_ = new QTimer(this);
@@ -140,6 +188,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
     });
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
         loaded_ = true;
+        sendLook();
         if (pending_) {
             apply();
         } else {
@@ -268,6 +317,44 @@ bool WebBrowser::find(const QString& term, bool first) {
     return evaluate(QStringLiteral("window.__tavFind ? window.__tavFind(%1, %2) : false")
                         .arg(jsString(term), first ? "true" : "false"))
         .toBool();
+}
+
+// The layer goes in before the page is parsed, so that a page loaded later never shows without it.
+void WebBrowser::takeLook() {
+    const int ticket = ++lookTicket_;
+    const QString css = jsString(ReadingLooks::instance().style());
+    for (const QWebEngineScript& old : page()->scripts().find("tavorin-look"))
+        page()->scripts().remove(old);
+    QWebEngineScript script;
+    script.setName("tavorin-look");
+    script.setSourceCode(QString::fromLatin1(kLookScript) + QStringLiteral("(%1, %2);").arg(css).arg(ticket));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    page()->scripts().insert(script);
+    if (ticket > 1) sendLook();
+}
+
+// Also after every load: a page whose document was made while the look changed may hold the one before.
+void WebBrowser::sendLook() {
+    page()->runJavaScript(QStringLiteral("window.__tavLook && window.__tavLook.set(%1, %2)")
+                              .arg(jsString(ReadingLooks::instance().style()))
+                              .arg(lookTicket_),
+                          QWebEngineScript::ApplicationWorld);
+}
+
+bool WebBrowser::waitLookPainted(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        const QVariant v = evaluate("window.__tavLook ? window.__tavLook.painted() : -1",
+                                    int(std::max<qint64>(1, ms - t.elapsed())));
+        if (v.isValid() && v.toInt() >= lookTicket_) return true;
+        QEventLoop loop;
+        QTimer::singleShot(2, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return false;
 }
 
 void WebBrowser::setZoomPercent(int percent) {

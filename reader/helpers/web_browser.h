@@ -65,6 +65,12 @@ public:
 
     void setZoomPercent(int percent);
 
+    // The reading look's style layer (helpers/reading_look.h) is put over every page the view shows,
+    // and changed in the page shown when the look changes; a change of line height keeps the text at
+    // the top of the view where it was. True once the page shown has painted the latest look (at most
+    // ms milliseconds).
+    bool waitLookPainted(int ms = 5000);
+
     // Waits until the last piece of a body set by setBody has been laid out and a frame has been
     // produced.
     bool waitRendered(int ms = 10000);
@@ -76,6 +82,8 @@ signals:
     void wholePageIn();
 
 private:
+    void takeLook();
+    void sendLook();
     void apply();
     void sendPart(const QString& call, const QString& html);
     void sendRest();
@@ -92,6 +100,7 @@ private:
     int restTicket_ = 0;
     unsigned watchGeneration_ = 0;
     QTimer* watch_ = nullptr;
+    int lookTicket_ = 0;
 };
 
 } // namespace tavorin

@@ -3,6 +3,7 @@
 // need the sandbox off when the tests run as root), and a display of the test's own under a real
 // window manager (tests/window_manager_display.h).
 
+#include "tests/scratch_folder.h"
 #include "tests/window_manager_display.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace tavorin::test {
 
@@ -26,14 +28,21 @@ template <class T> void whenModal(std::function<void(T*)> act) {
     QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
+// The body of a window test program's entry: a config folder of its own (tests/scratch_folder.h), the
+// sandbox off when run as root.
+template <class TestClass> int runWindowTest(int argc, char** argv) {
+    ScratchConfig config;
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    TestClass tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
 } // namespace tavorin::test
 
 #define TAVORIN_WINDOW_TEST_MAIN(TestClass)                                                                  \
     int main(int argc, char** argv) {                                                                        \
-        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                     \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
-        QApplication app(argc, argv);                                                                        \
-        QApplication::setQuitOnLastWindowClosed(false);                                                      \
-        TestClass tc;                                                                                        \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        return tavorin::test::runWindowTest<TestClass>(argc, argv);                                          \
     }
