@@ -45,7 +45,8 @@ enum class Glyph {
     Font,
     Colour,
     Back,
-    Next
+    Next,
+    Theme
 };
 
 struct Item {

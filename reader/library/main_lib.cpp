@@ -4,7 +4,9 @@
 #include "reader/helpers/hot_spot.h"
 #include "reader/helpers/path_text.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/helpers/web_browser.h"
+#include "reader/library/look_menu.h"
 #include "reader/library/main_lib_layout.h"
 #include "reader/library/node_click.h"
 #include "reader/library/page_tools.h"
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -178,6 +181,7 @@ void MainLib::buildControls() {
     for (const std::string& e : categoryEntries())
         combo1_->addItem(toQ(e));
     combo1_->setCurrentIndex(0);
+    followTheme(combo1_);
     connect(combo1_, &QComboBox::activated, this,
             [this](int i) { handle("Combo1", "InteractiveChange", [&] { combo1Change(i); }); });
 
@@ -186,6 +190,7 @@ void MainLib::buildControls() {
     searchVar_->setGeometry(inFrame("Page1.Search_var"));
     searchVar_->setLayoutDirection(Qt::RightToLeft);
     applyFont(searchVar_);
+    followTheme(searchVar_);
     searchVar_->installEventFilter(this);
 
     auto* start = new HotSpot(layoutItem(L, "Page1.StartSeach"), paths_, page1_);
@@ -215,6 +220,7 @@ void MainLib::buildControls() {
     tree_->setStyleSheet("QTreeWidget { background: white; }");
     markLabelsOnly(tree_);
     applyFont(tree_);
+    followTheme(tree_);
     onNodeClick(
         tree_,
         [this](QTreeWidgetItem* item) {
@@ -227,6 +233,7 @@ void MainLib::buildControls() {
     text1_->setObjectName("Text1");
     text1_->setGeometry(rectOf("Text1"));
     text1_->setLayoutDirection(Qt::RightToLeft);
+    followTheme(text1_);
     text1_->installEventFilter(this);
 
     addHotSpot("ExitFull", nullptr);
@@ -246,6 +253,7 @@ void MainLib::buildControls() {
     connect(hotSpot("ZoomNormal"), &HotSpot::clicked, this, [this] { zoom(Zoom::Normal); });
     connect(hotSpot("Zoomin"), &HotSpot::clicked, this, [this] { zoom(Zoom::In); });
     addHotSpot("SearchMatn", &MainLib::searchMatnClick);
+    addHotSpot("look", &MainLib::lookClick);
     printer_ = new PagePrinter(web_, this);
     connect(printer_, &PagePrinter::started, this, &MainLib::hold);
     connect(printer_, &PagePrinter::prepared, this, &MainLib::release);
@@ -450,6 +458,12 @@ void MainLib::maxWebPageClick() {
         state_.help_n = state_.TempFileHtml1;
     }
     openHelpMain2();
+}
+
+void MainLib::lookClick() {
+    const HotSpot* button = hotSpot("look");
+    // Right to left, the menu's right edge lies under the button's.
+    lookMenu(this)->popup(button->mapToGlobal(QPoint(button->width(), button->height())));
 }
 
 bool MainLib::normaliseFindTerm() {

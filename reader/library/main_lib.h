@@ -98,6 +98,8 @@ public:
     void zoom(Zoom label);
     QString zoomValue() const { return zoom_; }
     void maxWebPageClick();
+    // The look button: its menu opens below it.
+    void lookClick();
     void text1Enter();
     void searchMatnClick();
 

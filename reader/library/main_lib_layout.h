@@ -63,6 +63,15 @@ inline constexpr Item kMainLibItems[] = {
      "Printer1",
      "image\\print-over.jpg",
      Glyph::Print},
+    // the page's look: theme, line spacing and text width (Ctrl+Shift+T: the next theme)
+    {"look",
+     Kind::HotSpot,
+     {434, 64, 120, 36},
+     "نماي صفحه",
+     "رنگ صفحه، فاصله سطرها و پهناي متن",
+     "look1",
+     "image\\look-over.jpg",
+     Glyph::Theme},
 
     // the reading view and its tool strip WebIcon; the label ZoomOut enlarges the text, Zoomin reduces it
     {"WebBrowser", Kind::View, {12, 110, 720, 600}},

@@ -6,6 +6,7 @@
 #include "reader/helpers/dbf.h"
 #include "reader/helpers/hot_spot.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib.h"
 #include "reader/library/page_tools.h"
@@ -14,6 +15,7 @@
 #include "reader/library/test_support.h"
 #include "reader/notepad/cups_test_support.h"
 #include "reader/platform/files.h"
+#include "reader/platform/user_state.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/window_test_support.h"
 
@@ -24,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
@@ -400,6 +403,49 @@ private slots:
         QVERIFY(tempPages().empty());
         QVERIFY(state.help_n.empty());
         QVERIFY(state.BackForwardHelp.empty());
+    }
+
+    // The look button's menu and Ctrl+Shift+T change every open view at once (the enlarged page over
+    // the browser as well), the lists with them; the choice is written to the user's folder, where the
+    // next start reads it.
+    void theLookMenuAndTheKeyReachEveryViewAndAreRemembered() {
+        auto bodyBackground = [](WebBrowser* v) {
+            return v->evaluate("getComputedStyle(document.body).backgroundColor").toString();
+        };
+        ReadingLooks::instance().set(kEarlierUserLook);
+        QVERIFY(w->webBrowser()->waitLookPainted());
+        const QString day = bodyBackground(w->webBrowser());
+
+        QTest::mouseClick(w->hotSpot("look"), Qt::LeftButton);
+        QPointer<QMenu> menu = w->findChild<QMenu*>("lookMenu");
+        QVERIFY(menu && menu->isVisible());
+        QVERIFY(menu->findChild<QAction*>("theme.0")->isChecked());
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(menu->findChild<QAction*>("theme.2")).center());
+        QVERIFY(waitFor([&] { return !menu || !menu->isVisible(); }));
+        QVERIFY(w->webBrowser()->waitLookPainted());
+        QCOMPARE(bodyBackground(w->webBrowser()), QStringLiteral("rgb(31, 32, 35)"));
+        QCOMPARE(w->treeView()->palette().color(QPalette::Base).rgb() & 0xFFFFFF,
+                 themeColours(Theme::Night)->controlBase);
+        QCOMPARE(loadReadingLook(userStateFolder(), false).theme, Theme::Night);
+
+        QString big, under, status;
+        test::whenFront<HelpMain2>(*app, [&](HelpMain2* enlarged) {
+            QVERIFY(enlarged->webBrowser()->waitWholePageIn());
+            QTest::keyClick(enlarged->webBrowser()->focusProxy() ? enlarged->webBrowser()->focusProxy()
+                                                                 : enlarged->webBrowser(),
+                            Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+            status = app->statusText();
+            QVERIFY(enlarged->webBrowser()->waitLookPainted() && w->webBrowser()->waitLookPainted());
+            big = bodyBackground(enlarged->webBrowser());
+            under = bodyBackground(w->webBrowser());
+        });
+        w->maxWebPageClick();
+        QCOMPARE(big, day);
+        QCOMPARE(under, day);
+        QCOMPARE(status, ui("رنگ صفحه: روز"));
+        QCOMPARE(loadReadingLook(userStateFolder(), false).theme, Theme::Day);
+        ReadingLooks::instance().set(kEarlierUserLook);
     }
 
     // The enlarged page window resizes by its grip and its edges, the page following; dragged by its

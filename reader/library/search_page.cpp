@@ -5,6 +5,7 @@
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/path_text.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/helpers/text.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib_core.h"
@@ -74,6 +75,7 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     Search_var_->setLayoutDirection(Qt::RightToLeft);
     place(Search_var_, "Page2.Search_var");
     applyFont(Search_var_);
+    followTheme(Search_var_);
     Search_var_->installEventFilter(this);
 
     // Two buttons without captions (the background picture labels them); none chosen at first, and an
@@ -117,6 +119,7 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     TreeView_->setLayoutDirection(Qt::RightToLeft);
     TreeView_->setStyleSheet("QTreeView { background: white; }");
     markLabelsOnly(TreeView_);
+    followTheme(TreeView_);
     place(TreeView_, "Page2.TreeView");
     applyFont(TreeView_);
     TreeView_->installEventFilter(this);

@@ -6,6 +6,7 @@
 #include "reader/helpers/m2sh.h"
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/helpers/text.h"
 #include "reader/helpers/text_box.h"
 #include "reader/notepad/frmprint.h"
@@ -109,6 +110,7 @@ NotepadLib::NotepadLib(SharedState& state, const PathResolver& paths, QWidget* p
     edit_->setObjectName("Edit1");
     edit_->setGeometry(toQRect(layoutItem(L, "Edit1").rect));
     makeRightToLeft(edit_);
+    followTheme(edit_);
     setBoxText(state_.fishtext);
 
     const std::pair<const char*, void (NotepadLib::*)()> spots[] = {

@@ -3,6 +3,7 @@
 #include "reader/helpers/m2sh.h"
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/platform/player_registration.h"
 #ifdef _WIN32
 #include "reader/platform/windows/system_box.h"
@@ -109,6 +110,10 @@ bool amadmain(AppWindow& window) {
     StartupFilesReport report;
     guard("AMADMAIN", [&] { report = startupFiles(window.paths(), window.state()); });
     if (report.message) msgbox(toQ(report.message->text), report.message->type, toQ(report.message->caption));
+    // A settings file that was there before this start tells a user who has read with the reader before.
+    using Settings = StartupFilesReport::Settings;
+    ReadingLooks::instance().load(report.settings == Settings::Read ||
+                                  report.settings == Settings::Unreadable);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "reader/startup/app_window.h"
 
 #include "reader/helpers/msgbox.h"
+#include "reader/helpers/qt_text.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/startup/trap.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -100,6 +103,12 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
                            " padding: 2px 8px; }");
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
     status_->hide();
+
+    // The next theme of the pages, wherever the reader's input is (an HTML view, a modal form).
+    auto* theme = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), this);
+    theme->setObjectName("nextTheme");
+    connect(theme, &QShortcut::activated, this,
+            [this] { showStatus(ui("رنگ صفحه: ") + ReadingLooks::instance().cycleTheme()); });
 
     qApp->installEventFilter(this);
 }

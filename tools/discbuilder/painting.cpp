@@ -166,6 +166,16 @@ void drawGlyph(QPainter& p, const QRectF& box, layout::Glyph glyph, const QColor
     case G::Next:
         p.drawPolyline(QPolygonF({at(7, 2.5), at(3.5, 6), at(7, 9.5)}));
         break;
+    case G::Theme: { // a page half in day, half in night
+        const QRectF disc(at(1.5, 1.5), at(10.5, 10.5));
+        p.drawEllipse(disc);
+        QPainterPath night;
+        night.moveTo(disc.center());
+        night.arcTo(disc, 90, 180);
+        night.closeSubpath();
+        p.fillPath(night, colour);
+        break;
+    }
     }
     p.restore();
 }
