@@ -82,6 +82,8 @@ private:
     void switchOnChord(QEvent* event) {
         if (!kInProgramLayout) return;
         switch (event->type()) {
+        // A key that a shortcut takes (Ctrl+Shift+T) comes as an override only, never as a press.
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
             if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
                 chord_.press(chordKey(static_cast<QKeyEvent*>(event)->key()));

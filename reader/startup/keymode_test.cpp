@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QSignalSpy>
 
 using namespace tavorin;
 
@@ -62,6 +64,21 @@ private slots:
         QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyRelease(&edit, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyRelease(&edit, Qt::Key_Control, Qt::ControlModifier);
+        QVERIFY(persianKeyboard());
+        // Nor one that a shortcut takes before the key reaches any widget (Ctrl+Shift+T, the next theme).
+        QShortcut taken(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), &edit, nullptr, nullptr,
+                        Qt::WidgetShortcut);
+        QSignalSpy fired(&taken, &QShortcut::activated);
+        edit.show();
+        edit.activateWindow();
+        edit.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        QTest::keyPress(&edit, Qt::Key_Control);
+        QTest::keyPress(&edit, Qt::Key_Shift, Qt::ControlModifier);
+        QTest::keyClick(&edit, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyRelease(&edit, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyRelease(&edit, Qt::Key_Control, Qt::ControlModifier);
+        QCOMPARE(fired.count(), 1);
         QVERIFY(persianKeyboard());
     }
 
