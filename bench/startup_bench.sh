@@ -16,7 +16,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -a "$build/disc/CAB/." "$work/"
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
-export TAVORIN_NO_SPLASH=1 TAVORIN_REPORT_READY=1
+# The user's config folder of the runs: a scratch one, never the user's own.
+mkdir -p "$work/.config"
+export TAVORIN_NO_SPLASH=1 TAVORIN_REPORT_READY=1 XDG_CONFIG_HOME="$work/.config"
 
 times=()
 for i in $(seq "$runs"); do

@@ -6,7 +6,9 @@
 #                             platform, whatever platform the caller's shell chose)
 #   x_stop                    stops what x_start started
 #   reader_install CAB DIR    copies the disc's CAB folder into DIR (fresh)
-#   reader_start BIN DIR LOG  starts BIN in DIR (no splash), its output into LOG; sets READER_PID
+#   reader_start BIN DIR LOG  starts BIN in DIR (no splash), its output into LOG; sets READER_PID. The
+#                             user's config folder is DIR.config beside it (or $READER_CONFIG), never
+#                             the user's own
 #   reader_wait_exit SECONDS  waits for the reader to end; sets READER_STATUS (empty: still running)
 #   pixel X Y                 "R,G,B" of a point of the screen
 #   app_x / app_y             the application window's top left corner (1024 x 768, centred)
@@ -58,7 +60,10 @@ reader_install() {
 reader_start() {
   # Without a session bus, D-Bus would fork a launcher from the reader's threads (which a sanitised
   # build does not survive); the reader needs none.
-  (cd "$2" && exec env TAVORIN_NO_SPLASH=1 DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}" "$1") \
+  local config="${READER_CONFIG:-$2.config}"
+  mkdir -p "$config"
+  (cd "$2" && exec env TAVORIN_NO_SPLASH=1 XDG_CONFIG_HOME="$(cd "$config" && pwd)" \
+    DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/nonexistent}" "$1") \
     >>"$3" 2>&1 &
   READER_PID=$!
 }

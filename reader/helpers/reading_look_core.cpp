@@ -131,6 +131,8 @@ std::string lookStyle(const ReadingLook& look) {
     }
     std::string screen;
     if (const std::optional<ThemeColours> t = themeColours(look.theme)) screen += colourRules(*t);
+    // The engine's own parts of the page (scroll bars) in their dark form.
+    if (look.theme == Theme::Night) screen += "html { color-scheme: dark; }\n";
     if (look.width == TextWidth::Measure)
         screen += "body { max-width: " + number(kMeasureEm) +
                   "em !important; margin-left: auto !important; margin-right: auto !important; "

@@ -25,7 +25,13 @@ constexpr Choice<TextWidth> kWidths[] = {{"تمام عرض", TextWidth::Full},
 template <class E, size_t N>
 void addGroup(QMenu* menu, const char* heading, const Choice<E> (&choices)[N], E ReadingLook::*field,
               const char* name) {
-    menu->addSection(ui(heading));
+    if (!menu->isEmpty()) menu->addSeparator();
+    // A heading of the group: shown, never chosen.
+    QAction* title = menu->addAction(ui(heading));
+    title->setEnabled(false);
+    QFont bold = menu->font();
+    bold.setBold(true);
+    title->setFont(bold);
     auto* group = new QActionGroup(menu);
     group->setExclusive(true);
     for (const Choice<E>& c : choices) {
@@ -49,6 +55,9 @@ QMenu* lookMenu(QWidget* parent) {
     menu->setObjectName("lookMenu");
     menu->setLayoutDirection(Qt::RightToLeft);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    QFont font = menu->font();
+    font.setPixelSize(15);
+    menu->setFont(font);
     addGroup(menu, "رنگ صفحه", kThemes, &ReadingLook::theme, "theme");
     addGroup(menu, "فاصله سطرها", kSpacings, &ReadingLook::spacing, "spacing");
     addGroup(menu, "پهناي متن", kWidths, &ReadingLook::width, "width");

@@ -462,8 +462,9 @@ void MainLib::maxWebPageClick() {
 
 void MainLib::lookClick() {
     const HotSpot* button = hotSpot("look");
+    QMenu* menu = lookMenu(this);
     // Right to left, the menu's right edge lies under the button's.
-    lookMenu(this)->popup(button->mapToGlobal(QPoint(button->width(), button->height())));
+    menu->popup(button->mapToGlobal(QPoint(button->width() - menu->sizeHint().width(), button->height())));
 }
 
 bool MainLib::normaliseFindTerm() {

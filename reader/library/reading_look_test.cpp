@@ -115,10 +115,12 @@ private slots:
     // and a search hit and a find's selection stand apart from the plain text; the day page keeps the
     // settings' colours whatever the spacing and width. Pictures are drawn as they are.
     void eachThemeColoursThePageWithinTheContrastBounds() {
+        // Four flat quarters, light and dark, told apart at their centres whatever the page's pixel grid.
+        const QRgb quarters[] = {qRgb(250, 240, 200), qRgb(20, 30, 90), qRgb(200, 40, 30), qRgb(30, 160, 60)};
         QImage cover(48, 48, QImage::Format_RGB32);
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 48; ++x)
-                cover.setPixel(x, y, qRgb(x * 5, y * 5, 128));
+                cover.setPixel(x, y, quarters[(y / 24) * 2 + x / 24]);
         QVERIFY(cover.save(QString::fromStdString((dir.path() / "cover.png").string())));
         show(QStringLiteral("<center><img src=\"%1\"></center>"
                             "<font color=Green><B><center>Title</center></b></font>"
@@ -132,11 +134,16 @@ private slots:
                         "(function () { const r = document.querySelector('img').getBoundingClientRect();"
                         " return [r.left, r.top]; })()")
                     .toList();
-            return grabView().copy(QRect(r.value(0).toInt(), r.value(1).toInt(), 48, 48));
+            const QImage shot = grabView();
+            QList<QRgb> centres;
+            for (QPoint c : {QPoint(12, 12), QPoint(36, 12), QPoint(12, 36), QPoint(36, 36)})
+                centres << (shot.pixel(QPoint(r.value(0).toInt(), r.value(1).toInt()) + c) | 0xFF000000u);
+            return centres;
         };
         look(kEarlierUserLook);
         const QJsonObject day = colours();
-        const QImage dayCover = coverShown();
+        const QList<QRgb> dayCover(std::begin(quarters), std::end(quarters));
+        QTRY_COMPARE(coverShown(), dayCover); // once the picture is in
         for (const ReadingLook& l : kLooks) {
             look(l);
             const QJsonObject c = colours();
