@@ -1,10 +1,10 @@
 #include "tools/discbuilder/disc_builder.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/dbf.h"
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/catalogue_schema.h"
-#include "reader/helpers/dbf.h"
 #include "tools/discbuilder/disc_texts.h"
 #include "tools/discbuilder/installer_pictures.h"
 #include "tools/discbuilder/media.h"
@@ -147,8 +147,9 @@ public:
             for (const layout::Window* w : layoutRegistry())
                 pictures(*w, "CAB");
             for (const InstallerTable& t : installerLayoutRegistry())
-                pictures(t.window->name, paintInstallerWindow(*t.window), t.discFolder,
-                         installkit::layout::kColourKey);
+                for (int scale : {1, 2})
+                    pictures(t.window->name, atScale(paintInstallerWindow(*t.window, scale), scale),
+                             t.discFolder, installkit::layout::kColourKey);
         });
         step("pictures", [&] { loosePictures(); });
         step("sounds", [&] { sounds(); });
@@ -269,10 +270,13 @@ private:
         for (const std::string& w : movie.warnings)
             report_.warnings.push_back("menu movie: " + w);
         bytes("CAB/main.swf", movie.swf);
+        // The same movie with pictures for screens at 200 %: the reader plays it there.
+        bytes("CAB/main@2x.swf", buildMenuMovie(lists, 2).swf);
     }
 
     void pictures(const layout::Window& w, const std::string& under) {
-        pictures(w.name, paintWindow(w), under);
+        for (int scale : {1, 2})
+            pictures(w.name, atScale(paintWindow(w, scale), scale), under);
     }
 
     void pictures(const char* window, const std::vector<Picture>& painted, const std::string& under,
@@ -294,17 +298,21 @@ private:
     }
 
     void loosePictures() {
-        bytes("CAB/splash.gif", splashGif(paintSplash()));
-        ++report_.pictures;
-        image("CAB/back.jpg", paintBackground());
-        image("CAB/inf_xp.bmp", paintMessageIcon(MessageIcon::Information));
-        image("CAB/excl_xp.bmp", paintMessageIcon(MessageIcon::Exclamation));
-        image("CAB/quest_xp.bmp", paintMessageIcon(MessageIcon::Question));
-        image("CAB/stop_xp.bmp", paintMessageIcon(MessageIcon::Stop));
-        const std::vector<uint8_t> programIcon = iconFile(paintProgramIcon, {16, 32, 48, 256});
+        for (int scale : {1, 2}) {
+            auto name = [scale](const char* file) { return scaledName(file, scale).toStdString(); };
+            bytes(name("CAB/splash.gif"), splashGif(paintSplash(scale)));
+            ++report_.pictures;
+            image(name("CAB/back.jpg"), paintBackground(scale));
+            image(name("CAB/inf_xp.bmp"), paintMessageIcon(MessageIcon::Information, scale));
+            image(name("CAB/excl_xp.bmp"), paintMessageIcon(MessageIcon::Exclamation, scale));
+            image(name("CAB/quest_xp.bmp"), paintMessageIcon(MessageIcon::Question, scale));
+            image(name("CAB/stop_xp.bmp"), paintMessageIcon(MessageIcon::Stop, scale));
+        }
+        // The icons hold their 200 % sizes themselves.
+        const std::vector<uint8_t> programIcon = iconFile(paintProgramIcon, {16, 32, 48, 64, 96, 256});
         bytes("CAB/main.ico", programIcon);
         bytes("CAB/image/main.ico", programIcon);
-        bytes("CAB/appwiz.ico", iconFile(paintWizardIcon, {16, 32}));
+        bytes("CAB/appwiz.ico", iconFile(paintWizardIcon, {16, 32, 64}));
         report_.pictures += 3;
     }
 

@@ -1,6 +1,7 @@
 #include "tools/discbuilder/disc_builder.h"
 #include "tools/discbuilder/disc_test_support.h"
 #include "tools/discbuilder/installer_pictures.h"
+#include "tools/discbuilder/pictures.h"
 #include "tools/discbuilder/window_pictures.h"
 
 #include "reader/helpers/cp1256.h"
@@ -270,6 +271,56 @@ TEST(WindowPictures, InstallerWindowsKeepTheirControlsInsideTheirShape) {
             }
         }
     }
+}
+
+// A picture painted at 200 % shows what the one at 100 % shows, where it shows it: halved, it differs
+// from it by little on the whole and nowhere by much (a button, caption or hover picture out of place
+// would).
+TEST(WindowPictures, PicturesAt200PercentShowTheSameWindow) {
+    auto compare = [](const QImage& one, const QImage& two, const QString& name) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(two.size(), one.size() * 2);
+        EXPECT_EQ(two.devicePixelRatio(), 2.0);
+        const QImage a = one.convertToFormat(QImage::Format_RGB32);
+        const QImage b = two.scaled(one.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+        const int block = 8;
+        double total = 0, worst = 0;
+        for (int by = 0; by < a.height(); by += block)
+            for (int bx = 0; bx < a.width(); bx += block) {
+                double sum = 0;
+                int n = 0;
+                for (int y = by; y < std::min(by + block, a.height()); ++y)
+                    for (int x = bx; x < std::min(bx + block, a.width()); ++x, ++n) {
+                        const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                        sum += (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                                std::abs(qBlue(p) - qBlue(q))) /
+                               3.0;
+                    }
+                total += sum;
+                worst = std::max(worst, sum / n);
+            }
+        EXPECT_LT(total / (a.width() * a.height()), 6.0);
+        EXPECT_LT(worst, 60.0);
+    };
+    for (const layout::Window* w : layoutRegistry()) {
+        const std::vector<Picture> one = paintWindow(*w), two = paintWindow(*w, 2);
+        ASSERT_EQ(one.size(), two.size());
+        for (size_t k = 0; k < one.size(); ++k)
+            compare(one[k].image, two[k].image, one[k].readerPath);
+    }
+    for (const InstallerTable& t : installerLayoutRegistry()) {
+        const std::vector<Picture> one = paintInstallerWindow(*t.window),
+                                   two = paintInstallerWindow(*t.window, 2);
+        ASSERT_EQ(one.size(), two.size());
+        for (size_t k = 0; k < one.size(); ++k)
+            compare(one[k].image, two[k].image, one[k].readerPath);
+    }
+    compare(paintSplash(), paintSplash(2), "splash");
+    compare(paintBackground(), paintBackground(2), "back");
+    compare(paintMessageIcon(MessageIcon::Stop), paintMessageIcon(MessageIcon::Stop, 2), "stop");
+    EXPECT_EQ(scaledName("image\\back_lib.jpg", 2), "image\\back_lib@2x.jpg");
+    EXPECT_EQ(scaledName("CAB/main.swf", 2), "CAB/main@2x.swf");
 }
 
 TEST_F(DiscTest, InstallerPicturesLieBesideSetupAndInCabForTheUninstaller) {

@@ -166,13 +166,14 @@ int passOf(il::Kind k) {
     return k == il::Kind::Panel ? 0 : k == il::Kind::HotSpot ? 2 : 1;
 }
 
-QImage paintPicture(const il::Window& w, const il::Picture& pic) {
-    QImage img(w.width, w.height, QImage::Format_RGB32);
+QImage paintPicture(const il::Window& w, const il::Picture& pic, int scale) {
+    QImage img(w.width * scale, w.height * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
     img.fill(silver());
     QPainter p(&img);
     if (pic.dimmed && !pic.dimmed->pictures.empty()) {
         // The window below, dimmed: its shape stays, only its colours darken.
-        const QImage below = paintPicture(*pic.dimmed, pic.dimmed->pictures.front());
+        const QImage below = paintPicture(*pic.dimmed, pic.dimmed->pictures.front(), scale);
         p.drawImage(0, 0, below);
         const QRgb key = il::kColourKey;
         for (int y = 0; y < img.height(); ++y) {
@@ -235,7 +236,7 @@ QImage paintPicture(const il::Window& w, const il::Picture& pic) {
 
 } // namespace
 
-std::vector<Picture> paintInstallerWindow(const il::Window& w) {
+std::vector<Picture> paintInstallerWindow(const il::Window& w, int scale) {
     if (w.width <= 0 || w.height <= 0)
         throw std::runtime_error(std::string("window ") + w.name + " has no size");
     const QRect bounds(0, 0, w.width, w.height);
@@ -245,7 +246,7 @@ std::vector<Picture> paintInstallerWindow(const il::Window& w) {
                                      " lies outside the window");
     std::vector<Picture> out;
     for (const il::Picture& pic : w.pictures)
-        out.push_back({QString::fromUtf8(pic.file), paintPicture(w, pic)});
+        out.push_back({QString::fromUtf8(pic.file), paintPicture(w, pic, scale)});
     return out;
 }
 

@@ -9,6 +9,6 @@
 
 namespace tavorin::disc {
 
-std::vector<Picture> paintInstallerWindow(const installkit::layout::Window& window);
+std::vector<Picture> paintInstallerWindow(const installkit::layout::Window& window, int scale = 1);
 
 } // namespace tavorin::disc

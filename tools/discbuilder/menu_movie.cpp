@@ -75,7 +75,7 @@ void paintFrame(QPainter& p) {
 
 } // namespace
 
-MenuMovie buildMenuMovie(const MenuLists& lists) {
+MenuMovie buildMenuMovie(const MenuLists& lists, int scale) {
     MenuMovie movie;
     std::vector<Hot> hots;
 
@@ -142,7 +142,7 @@ MenuMovie buildMenuMovie(const MenuLists& lists) {
     }
 
     // The art: frame, title, panels and every button in its calm state.
-    QImage art = canvas(MenuWidth, MenuHeight, tone::navyDeep);
+    QImage art = canvas(MenuWidth, MenuHeight, tone::navyDeep, scale);
     {
         QPainter p(&art);
         paintFrame(p);
@@ -166,8 +166,8 @@ MenuMovie buildMenuMovie(const MenuLists& lists) {
     swf::Movie m(MenuWidth, MenuHeight);
     m.setBackground(uint8_t(tone::navyDeep.red()), uint8_t(tone::navyDeep.green()),
                     uint8_t(tone::navyDeep.blue()));
-    uint16_t artBitmap = m.defineBitmap(MenuWidth, MenuHeight, argbBytes(art));
-    m.place(m.defineBitmapShape(artBitmap, MenuWidth, MenuHeight), 1, 0, 0);
+    uint16_t artBitmap = m.defineBitmap(art.width(), art.height(), argbBytes(art));
+    m.place(m.defineBitmapShape(artBitmap, MenuWidth, MenuHeight, scale), 1, 0, 0);
     uint16_t depth = 2;
     for (Hot& h : hots) {
         QImage lit = art.copy();
@@ -175,9 +175,10 @@ MenuMovie buildMenuMovie(const MenuLists& lists) {
             QPainter p(&lit);
             h.paint(p, true);
         }
-        lit = lit.copy(h.rect);
+        lit = lit.copy(QRect(h.rect.topLeft() * scale, h.rect.size() * scale));
         const int w = h.rect.width(), ht = h.rect.height();
-        uint16_t litShape = m.defineBitmapShape(m.defineBitmap(w, ht, argbBytes(lit)), w, ht);
+        uint16_t litShape =
+            m.defineBitmapShape(m.defineBitmap(lit.width(), lit.height(), argbBytes(lit)), w, ht, scale);
         uint16_t hitShape = m.defineColourShape(w, ht, 0, 0, 0);
         uint16_t button = m.defineButton({{hitShape, swf::StateHitTest, 1, 0, 0},
                                           {litShape, uint8_t(swf::StateOver | swf::StateDown), 2, 0, 0}},

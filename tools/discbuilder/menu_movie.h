@@ -32,6 +32,8 @@ struct MenuMovie {
 
 inline constexpr int MenuWidth = 1024, MenuHeight = 768;
 
-MenuMovie buildMenuMovie(const MenuLists& lists);
+// scale: pixels a unit of its pictures; the movie at 2 is the same stage and buttons with pictures for
+// screens at 200 % (main@2x.swf).
+MenuMovie buildMenuMovie(const MenuLists& lists, int scale = 1);
 
 } // namespace tavorin::disc

@@ -38,8 +38,9 @@ QString persianLetters(const QString& text) {
     return out;
 }
 
-QImage canvas(int w, int h, const QColor& fill) {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+QImage canvas(int w, int h, const QColor& fill, int scale) {
+    QImage img(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(scale);
     img.fill(fill);
     return img;
 }

@@ -50,7 +50,8 @@ void drawStar(QPainter& p, QPointF centre, double radius, const QColor& colour, 
 // A framed panel on parchment, with an optional heading at its top right.
 void drawPanel(QPainter& p, const QRect& rect, const QString& heading);
 
-QImage canvas(int w, int h, const QColor& fill);
+// A picture of w x h at scale pixels a unit (Qt's device pixel ratio): painted in units, stored in pixels.
+QImage canvas(int w, int h, const QColor& fill, int scale = 1);
 
 // Persian titles as legacy text stores them (Arabic yeh and kaf) in the Persian letters the face
 // draws for Persian: the pictures show them as a Persian reader expects.

@@ -50,9 +50,10 @@ void wrapRtl(QPainter& p, const QRect& box, const QString& text, int pixelSize, 
 
 } // namespace
 
-QImage paintSplash() {
+QImage paintSplash(int scale) {
     const int w = 500, h = 300, radius = 28;
-    QImage img(w, h, QImage::Format_RGB32);
+    QImage img(w * scale, h * scale, QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
     img.fill(splashKey);
     QPainterPath card;
     card.addRoundedRect(QRectF(0, 0, w, h), radius, radius);
@@ -155,8 +156,8 @@ std::vector<uint8_t> splashGif(const QImage& splash) {
     return media::gifFile(splash.width(), splash.height(), palette, indices, keyIndex);
 }
 
-QImage paintBackground() {
-    QImage img = canvas(1024, 768, tone::navyDeep);
+QImage paintBackground(int scale) {
+    QImage img = canvas(1024, 768, tone::navyDeep, scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 9), 1));
@@ -189,8 +190,8 @@ QImage paintCover(const QString& title, const QString& writer, int index) {
     return img;
 }
 
-QImage paintMessageIcon(MessageIcon icon) {
-    QImage img = canvas(32, 32, QColor(0xF0, 0xF0, 0xF0));
+QImage paintMessageIcon(MessageIcon icon, int scale) {
+    QImage img = canvas(32, 32, QColor(0xF0, 0xF0, 0xF0), scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill;

@@ -177,11 +177,11 @@ static std::vector<uint8_t> shapeBody(uint16_t id, int w, int h, const std::vect
     return body;
 }
 
-uint16_t Movie::defineBitmapShape(uint16_t bitmap, int w, int h) {
+uint16_t Movie::defineBitmapShape(uint16_t bitmap, int w, int h, int scale) {
     checkSize(w, h);
-    std::vector<uint8_t> fill{0x41}; // clipped bitmap fill
+    std::vector<uint8_t> fill{0x41}; // clipped bitmap fill, smoothed
     u16(fill, bitmap);
-    append(fill, matrix(0, 0, Twips << 16)); // one bitmap pixel per screen pixel
+    append(fill, matrix(0, 0, (Twips << 16) / scale)); // scale bitmap pixels per screen pixel
     uint16_t id = nextId();
     tag(2, shapeBody(id, w, h, fill));
     return id;

@@ -26,7 +26,9 @@ public:
     // Pixels as premultiplied ARGB, four bytes a pixel in the order A, R, G, B, rows top down.
     uint16_t defineBitmap(int w, int h, const std::vector<uint8_t>& argb);
     // A w x h rectangle at the origin showing the bitmap at its natural size.
-    uint16_t defineBitmapShape(uint16_t bitmap, int w, int h);
+    // A w x h shape filled with the bitmap, which holds scale pixels a unit (2: a picture for screens
+    // at 200 %, drawn at half its size).
+    uint16_t defineBitmapShape(uint16_t bitmap, int w, int h, int scale = 1);
     uint16_t defineColourShape(int w, int h, uint8_t r, uint8_t g, uint8_t b);
     // A button whose release (over-down to over-up) runs GetURL(url, target).
     uint16_t defineButton(const std::vector<ButtonPart>& parts, const std::string& url,

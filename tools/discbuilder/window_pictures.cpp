@@ -31,7 +31,7 @@ void drawField(QPainter& p, const QRect& r) {
 
 // Captions painted straight on the background take a light ink where the background is dark.
 bool onDark(const QImage& img, const Item& i) {
-    const QPoint c = rectOf(i).center();
+    const QPoint c = rectOf(i).center() * img.devicePixelRatio();
     if (!img.rect().contains(c)) return false;
     return qGray(img.pixel(c)) < 110;
 }
@@ -98,8 +98,8 @@ int order(Kind k) {
     }
 }
 
-QImage background(const layout::Window& w, const layout::Background& b) {
-    QImage img = canvas(w.width, w.height, tone::parchment);
+QImage background(const layout::Window& w, const layout::Background& b, int scale) {
+    QImage img = canvas(w.width, w.height, tone::parchment, scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -127,7 +127,7 @@ QImage background(const layout::Window& w, const layout::Background& b) {
     return img;
 }
 
-QImage hover(const layout::Window& w, const Item& i) {
+QImage hover(const layout::Window& w, const Item& i, int scale) {
     if (i.rect.w <= 0 || i.rect.h <= 0)
         throw std::runtime_error(std::string("window ") + w.name + ": item " + i.name + " has an empty rect");
     // The lit item over the first background it belongs to, cut out at its rect, so that its corners
@@ -138,17 +138,33 @@ QImage hover(const layout::Window& w, const Item& i) {
             under = &b;
             break;
         }
-    QImage img = under ? background(w, *under) : canvas(w.width, w.height, tone::parchment);
+    QImage img = under ? background(w, *under, scale) : canvas(w.width, w.height, tone::parchment, scale);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     drawItem(p, i, true, img);
     p.end();
-    return img.copy(rectOf(i));
+    QImage lit = img.copy(QRect(rectOf(i).topLeft() * scale, rectOf(i).size() * scale));
+    lit.setDevicePixelRatio(scale);
+    return lit;
 }
 
 } // namespace
 
-std::vector<Picture> paintWindow(const layout::Window& w) {
+QString scaledName(const QString& name, int scale) {
+    if (scale == 1) return name;
+    const qsizetype slash = std::max(name.lastIndexOf('/'), name.lastIndexOf('\\'));
+    qsizetype dot = name.lastIndexOf('.');
+    if (dot <= slash) dot = name.size();
+    return name.left(dot) + QStringLiteral("@%1x").arg(scale) + name.mid(dot);
+}
+
+std::vector<Picture> atScale(std::vector<Picture> pictures, int scale) {
+    for (Picture& p : pictures)
+        p.readerPath = scaledName(p.readerPath, scale);
+    return pictures;
+}
+
+std::vector<Picture> paintWindow(const layout::Window& w, int scale) {
     if (w.width <= 0 || w.height <= 0)
         throw std::runtime_error(std::string("window ") + w.name + " has no size");
     const QRect bounds(0, 0, w.width, w.height);
@@ -158,9 +174,9 @@ std::vector<Picture> paintWindow(const layout::Window& w) {
                                      " lies outside the window");
     std::vector<Picture> out;
     for (const layout::Background& b : w.backgrounds)
-        out.push_back({utf8(b.picture), background(w, b)});
+        out.push_back({utf8(b.picture), background(w, b, scale)});
     for (const Item& i : w.items)
-        if (i.hoverPicture) out.push_back({utf8(i.hoverPicture), hover(w, i)});
+        if (i.hoverPicture) out.push_back({utf8(i.hoverPicture), hover(w, i, scale)});
     return out;
 }
 

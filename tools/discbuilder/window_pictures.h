@@ -18,7 +18,13 @@ struct Picture {
     QImage image;
 };
 
-std::vector<Picture> paintWindow(const layout::Window& window);
+// scale: pixels a unit of the table (2 for the "@2x" pictures of screens at 200 %).
+std::vector<Picture> paintWindow(const layout::Window& window, int scale = 1);
+
+// A picture's name at a scale, as Qt names them: "image\\back_lib.jpg" at 2 is "image\\back_lib@2x.jpg".
+QString scaledName(const QString& name, int scale);
+// The pictures renamed for their scale.
+std::vector<Picture> atScale(std::vector<Picture> pictures, int scale);
 
 // Every window table the disc builder paints (the registry lists them): the reader's windows, whose
 // pictures go below CAB\, and the installer's (setup and uninstall), each with the disc folder its
