@@ -20,6 +20,48 @@ QRect qrect(const layout::Rect& r) {
 QColor keyColour() {
     return QColor::fromRgb(QRgb(layout::kColourKey));
 }
+// A picture of the table at the screens' sharpness: above 100 % its twin painted at 200 % (Qt's "@2x"
+// naming) where the disc has one, at ratio 2.
+QImage loadPicture(const QString& dir, const char* tablePath) {
+    if (qGuiApp->devicePixelRatio() > 1.0) {
+        std::string twin = tablePath;
+        const size_t dot = twin.rfind('.');
+        twin.insert(dot == std::string::npos || twin.find_first_of("\\/", dot) != std::string::npos
+                        ? twin.size()
+                        : dot,
+                    "@2x");
+        QImage sharp(findPicture(dir, twin.c_str()));
+        if (!sharp.isNull()) {
+            sharp.setDevicePixelRatio(2);
+            return sharp;
+        }
+    }
+    return QImage(findPicture(dir, tablePath));
+}
+
+// The window's shape from its picture, in units of the window: a unit is inside when none of its pixels
+// is silver, so that no silver pixel shows along the outline at any ratio.
+QBitmap shapeOf(const QImage& picture) {
+    const int ratio = std::max(1, qRound(picture.devicePixelRatio()));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QImage shape(rgb.width() / ratio, rgb.height() / ratio, QImage::Format_Mono);
+    // Black (colour 1 of a bitmap) is inside.
+    shape.setColor(0, qRgb(255, 255, 255));
+    shape.setColor(1, qRgb(0, 0, 0));
+    shape.fill(0);
+    for (int y = 0; y < shape.height(); ++y)
+        for (int x = 0; x < shape.width(); ++x) {
+            bool inside = true;
+            for (int dy = 0; dy < ratio && inside; ++dy) {
+                const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y * ratio + dy));
+                for (int dx = 0; dx < ratio && inside; ++dx)
+                    inside = (line[x * ratio + dx] & 0xFFFFFF) != layout::kColourKey;
+            }
+            if (inside) shape.setPixel(x, y, 1);
+        }
+    return QBitmap::fromImage(shape);
+}
+
 bool hasOtherColour(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < rgb.height(); ++y) {
@@ -123,10 +165,11 @@ PictureWindow::PictureWindow(const layout::Window& table, const QString& picture
     setAutoFillBackground(true);
 
     for (const layout::Picture& pic : table.pictures) {
-        QImage image(findPicture(pictureDir, pic.file));
+        const QImage image = loadPicture(pictureDir, pic.file);
         if (image.isNull()) continue;
         // The picture over silver: whatever it leaves uncovered is see-through.
-        QPixmap composed(table.width, table.height);
+        QPixmap composed(QSize(table.width, table.height) * image.devicePixelRatio());
+        composed.setDevicePixelRatio(image.devicePixelRatio());
         composed.fill(keyColour());
         QPainter(&composed).drawImage(0, 0, image);
         pictures_[pic.name] = composed;
@@ -164,7 +207,7 @@ void PictureWindow::showPicture(const char* name) {
     if (it == pictures_.end() || !hasOtherColour(it->second.toImage()))
         clearMask();
     else
-        setMask(it->second.createMaskFromColor(keyColour(), Qt::MaskInColor));
+        setMask(shapeOf(it->second.toImage()));
     update();
 }
 
@@ -235,6 +278,8 @@ void PictureWindow::keyPressEvent(QKeyEvent* e) {
 void PictureWindow::paintEvent(QPaintEvent*) {
     auto it = pictures_.find(current_);
     QPainter p(this);
+    // A picture for another ratio than the screen's (200 % on a screen at 150 %) is scaled smoothly.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (it != pictures_.end())
         p.drawPixmap(0, 0, it->second);
     else

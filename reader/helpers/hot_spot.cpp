@@ -2,24 +2,63 @@
 
 #include "reader/helpers/qt_text.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <stdexcept>
 
 namespace tavorin {
 
-QPixmap loadPicture(const PathResolver& paths, std::string_view readerPath) {
+std::filesystem::path pictureForScreen(const std::filesystem::path& file) {
+    if (!qGuiApp || qGuiApp->devicePixelRatio() <= 1.0) return file;
+    std::filesystem::path twin = file;
+    twin.replace_filename(file.stem().native() + std::filesystem::path("@2x").native() +
+                          file.extension().native());
+    std::error_code ec;
+    return std::filesystem::is_regular_file(twin, ec) ? twin : file;
+}
+
+QPixmap loadPictureFile(const std::filesystem::path& file) {
+    const std::filesystem::path shown = pictureForScreen(file);
     QPixmap p;
-    p.load(toQPath(paths.resolve(readerPath)));
+    if (p.load(toQPath(shown)) && shown != file) p.setDevicePixelRatio(2);
     return p;
 }
 
-void paintBackground(QWidget* window, const QPixmap& picture) {
+QPixmap loadPicture(const PathResolver& paths, std::string_view readerPath) {
+    return loadPictureFile(paths.resolve(readerPath));
+}
+
+QBitmap shapeOf(const QImage& picture, QRgb key) {
+    const int ratio = std::max(1, qRound(picture.devicePixelRatio()));
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QImage shape(rgb.width() / ratio, rgb.height() / ratio, QImage::Format_Mono);
+    // Black (colour 1 of a bitmap) is inside.
+    shape.setColor(0, qRgb(255, 255, 255));
+    shape.setColor(1, qRgb(0, 0, 0));
+    shape.fill(0);
+    for (int y = 0; y < shape.height(); ++y)
+        for (int x = 0; x < shape.width(); ++x) {
+            bool inside = true;
+            for (int dy = 0; dy < ratio && inside; ++dy) {
+                const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y * ratio + dy));
+                for (int dx = 0; dx < ratio && inside; ++dx)
+                    inside = (line[x * ratio + dx] & 0xFFFFFF) != (key & 0xFFFFFF);
+            }
+            if (inside) shape.setPixel(x, y, 1);
+        }
+    return QBitmap::fromImage(shape);
+}
+
+void paintBackground(QWidget* window, const QPixmap& picture, const QColor& missing) {
     QPainter p(window);
-    if (picture.isNull())
-        p.fillRect(window->rect(), QColor(243, 234, 212));
-    else
-        p.drawPixmap(window->rect(), picture);
+    if (picture.isNull()) {
+        p.fillRect(window->rect(), missing);
+        return;
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(window->rect(), picture);
 }
 
 const layout::Item& layoutItem(const layout::Window& window, const char* name) {

@@ -5,9 +5,11 @@
 #include "reader/helpers/layout.h"
 #include "reader/platform/paths.h"
 
+#include <QBitmap>
 #include <QLabel>
 #include <QPixmap>
 #include <QRect>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,11 +20,22 @@ inline QRect toQRect(const layout::Rect& r) {
     return {r.x, r.y, r.w, r.h};
 }
 
-// A picture of the installation (a reader path); a null pixmap when it is missing.
+// The file of a picture for the reader's screens: above 100 % its twin painted at 200 % ("back@2x.jpg"
+// beside "back.jpg", as Qt names them) where there is one, else the file itself.
+std::filesystem::path pictureForScreen(const std::filesystem::path& file);
+// That picture, drawn at the size of the file's own (its device pixel ratio set); a null pixmap when it
+// cannot be read.
+QPixmap loadPictureFile(const std::filesystem::path& file);
+// A picture of the installation (a reader path), as loadPictureFile.
 QPixmap loadPicture(const PathResolver& paths, std::string_view readerPath);
 
+// The shape of a picture on a see-through key colour, in the picture's units (its pixels over its
+// device pixel ratio): a unit belongs to it when none of its pixels has the key colour.
+QBitmap shapeOf(const QImage& picture, QRgb key);
+
 // Paints a window's background picture over the whole window; the parchment colour while it is missing.
-void paintBackground(QWidget* window, const QPixmap& picture);
+// A picture for another ratio than the screen's is scaled smoothly.
+void paintBackground(QWidget* window, const QPixmap& picture, const QColor& missing = QColor(243, 234, 212));
 
 // The item of that name; a programming error (std::logic_error) when the table has none.
 const layout::Item& layoutItem(const layout::Window& window, const char* name);

@@ -1,5 +1,6 @@
 #include "reader/helpers/msgbox.h"
 
+#include "reader/helpers/hot_spot.h"
 #include "reader/helpers/msgbox_core.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/platform/paths.h"
@@ -38,7 +39,7 @@ const PathResolver* pictures = nullptr;
 QPixmap picture(const std::string& name) {
     if (name.empty() || !pictures) return {};
     const auto found = pictures->find(name);
-    return found ? QPixmap(toQPath(*found)) : QPixmap();
+    return found ? loadPictureFile(*found) : QPixmap();
 }
 } // namespace
 
@@ -90,7 +91,13 @@ MsgBoxWindow::MsgBoxWindow(const MsgBox& box)
     icon_->setObjectName("icon");
     icon_->setGeometry(toRect(l.icon));
     const QPixmap pic = picture(box.picture);
-    if (!pic.isNull()) icon_->setPixmap(pic.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (!pic.isNull()) {
+        // 32 x 32 on the screen, at the picture's own sharpness.
+        QPixmap icon = pic.scaled(QSize(32, 32) * pic.devicePixelRatio(), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
+        icon.setDevicePixelRatio(pic.devicePixelRatio());
+        icon_->setPixmap(icon);
+    }
     icon_->setVisible(l.iconVisible);
 
     for (int i = 0; i < l.buttonsVisible && i < int(box.buttons.size()); ++i) {

@@ -287,11 +287,7 @@ void MainLib::setBackground(std::string_view picture) {
 }
 
 void MainLib::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    if (backgroundPicture_.isNull())
-        p.fillRect(rect(), QColor(222, 214, 190));
-    else
-        p.drawPixmap(rect(), backgroundPicture_);
+    paintBackground(this, backgroundPicture_, QColor(222, 214, 190));
 }
 
 void MainLib::putBody(std::string_view body) {

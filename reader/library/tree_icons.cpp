@@ -12,12 +12,17 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <cmath>
+
 namespace tavorin {
 
 namespace {
 
+// 16 x 16 at the screen's sharpness.
 QPixmap canvas() {
-    QPixmap p(16, 16);
+    const qreal ratio = std::ceil(qApp ? qApp->devicePixelRatio() : 1.0);
+    QPixmap p(QSize(16, 16) * ratio);
+    p.setDevicePixelRatio(ratio);
     p.fill(Qt::transparent);
     return p;
 }

@@ -1,5 +1,6 @@
 #include "reader/startup/amadmain.h"
 
+#include "reader/helpers/hot_spot.h"
 #include "reader/helpers/m2sh.h"
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
@@ -91,7 +92,7 @@ bool amadmain(AppWindow& window) {
     window.setWindowIcon(QIcon(file(window, "main.ico")));
     QApplication::setWindowIcon(window.windowIcon());
     window.setWindowTitle(ui("کتابخانه ورتاسين"));
-    window.setBackground(QPixmap(file(window, "back.jpg")));
+    window.setBackground(loadPictureFile(window.paths().resolve("back.jpg")));
     window.setFixedSize(1024, 768);
 
     if (!screenTest()) return false;

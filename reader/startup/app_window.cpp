@@ -317,6 +317,7 @@ void AppWindow::setBackgroundColour(const QColor& colour) {
 void AppWindow::paintEvent(QPaintEvent*) {
     if (background_.isNull()) return;
     QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(0, 0, background_);
 }
 

@@ -1,5 +1,6 @@
 #include "reader/startup/main_window.h"
 
+#include "reader/helpers/hot_spot.h"
 #include "reader/helpers/m2sh.h"
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
@@ -82,7 +83,9 @@ bool MainMenu::load() {
             std::fflush(stderr);
         }
     });
-    if (const auto ruffle = MenuPlayer::ruffleFolder(app_.paths())) flash_main_->play(movie, *ruffle);
+    // Above 100 % the movie of the same menu painted at 200 % (main@2x.swf), where the disc has it.
+    if (const auto ruffle = MenuPlayer::ruffleFolder(app_.paths()))
+        flash_main_->play(pictureForScreen(movie), *ruffle);
     return true;
 }
 

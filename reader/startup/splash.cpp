@@ -1,5 +1,6 @@
 #include "reader/startup/splash.h"
 
+#include "reader/helpers/hot_spot.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"
@@ -52,16 +53,16 @@ Splash::Splash(const PathResolver& paths)
 
     // The picture over the key colour: its transparent pixels take the key and become see-through.
     const auto picturePath = paths.find("splash.gif");
-    const QImage image = picturePath ? QImage(fileName(picturePath)) : QImage();
+    const QPixmap image = picturePath ? loadPictureFile(*picturePath) : QPixmap();
     if (!image.isNull()) {
         QPixmap composed(image.size());
+        composed.setDevicePixelRatio(image.devicePixelRatio());
         composed.fill(key);
-        QPainter(&composed).drawImage(0, 0, image);
+        QPainter(&composed).drawPixmap(0, 0, image);
         picture_ = composed;
-        resize(composed.size());
+        resize(composed.deviceIndependentSize().toSize());
         // A picture that is all key colour would leave nothing to click: keep it whole then.
-        if (hasOtherColour(composed.toImage(), key.rgb()))
-            setMask(composed.createMaskFromColor(key, Qt::MaskInColor));
+        if (hasOtherColour(composed.toImage(), key.rgb())) setMask(shapeOf(composed.toImage(), key.rgb()));
     } else {
         resize(1, 1);
     }
