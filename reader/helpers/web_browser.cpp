@@ -84,12 +84,12 @@ const char* const kFindScript = R"JS(
 // The reading look's layer: an adopted style sheet, so that the page's own sheets and bytes stay as they
 // are. set() replaces it in place; when lines change height the text at the top of the view is kept
 // there (the engine's own scroll anchoring may pick another node), unless the view is at its very top.
-// painted() is the ticket of the latest look once a frame with it has been produced.
+// painted() is the ticket of the latest look once a frame with it has been produced, paintedAt() when.
 const char* const kLookScript = R"JS(
 (function (css, ticket) {
   'use strict';
   if (window.__tavLook) return;
-  let sheet = null, painted = ticket, current = css;
+  let sheet = null, painted = ticket, paintedAt = 0, current = css;
   try {
     sheet = new CSSStyleSheet();
     sheet.replaceSync(css);
@@ -119,9 +119,13 @@ const char* const kLookScript = R"JS(
           document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);
         if (keep) window.scrollBy(0, keep.range.getBoundingClientRect().top - keep.top);
       }
-      requestAnimationFrame(function () { requestAnimationFrame(function () { painted = Math.max(painted, t); }); });
+      requestAnimationFrame(function () { requestAnimationFrame(function () {
+        if (t > painted) { painted = t; paintedAt = performance.timeOrigin + performance.now(); }
+      }); });
     },
     painted: function () { return painted; },
+    // When (wall clock, ms) the latest look was first in a frame: for timing runs.
+    paintedAt: function () { return paintedAt; },
   };
 })
 )JS";
