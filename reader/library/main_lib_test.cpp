@@ -563,6 +563,31 @@ private slots:
         }
     }
 
+    // A page read in the night theme prints as the day page: dark letters on white paper.
+    void aNightPagePrintsAsTheDayPage() {
+        ReadingLooks::instance().set({Theme::Night, LineSpacing::Comfortable, TextWidth::Full});
+        QVERIFY(w->webBrowser()->waitLookPainted());
+        const QString pdf = QString::fromStdString((temp / "night.pdf").string());
+        const bool printed = printLongChapter(pdf);
+        ReadingLooks::instance().set(kEarlierUserLook);
+        QVERIFY(printed);
+        QPdfDocument doc;
+        QCOMPARE(doc.load(pdf), QPdfDocument::Error::None);
+        const QImage rendered = doc.render(0, doc.pagePointSize(0).toSize());
+        QImage page(rendered.size(), QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter(&page).drawImage(0, 0, rendered);
+        int dark = 0, light = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const int g = qGray(page.pixel(x, y));
+                dark += g < 90;
+                light += g > 245;
+            }
+        QVERIFY2(dark > 1000, qPrintable(QString::number(dark)));
+        QVERIFY(light > page.width() * page.height() * 3 / 4);
+    }
+
     // Printing to a printer sends the same PDF as a job to the printing system: what comes out of the
     // queue keeps the text.
     void aPrintedPageGoesToThePrinterAsAPdfJob() {
