@@ -62,8 +62,11 @@ std::string colourRules(const ThemeColours& t) {
     const std::string bg = css(t.background), text = css(t.text);
     std::string s;
     s += "html, body { background: " + bg + " !important; color: " + text + " !important; }\n";
+    // Whatever colour a page's own sheet or markup gives its text (the help pages' muted notes) gives way
+    // to the colour of what holds it; the rules after this one colour what the pages mean by colour.
+    s += "body * { color: inherit !important; }\n";
     s += "h3, font[color] { color: " + css(t.title) + " !important; }\n";
-    s += "h2, font[color=\"blue\" i] { color: " + css(t.heading) + " !important; }\n";
+    s += "h1, h2, h4, h5, font[color=\"blue\" i] { color: " + css(t.heading) + " !important; }\n";
     s += "h6, font[color=\"red\" i] { color: " + css(t.footnote) + " !important; }\n";
     s += "a:link, a:visited { color: " + css(t.link) + " !important; }\n";
     s += "span[style*=\"background-color\" i] { background-color: " + css(t.hitBackground) +

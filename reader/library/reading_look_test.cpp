@@ -81,9 +81,11 @@ class ReadingLookTest : public QObject {
                      const c = function (sel, p, pseudo) {
                        return getComputedStyle(document.querySelector(sel), pseudo || null)[p]; };
                      return { bg: c('body', 'backgroundColor'), text: c('body', 'color'),
-                       chapterTitle: c('font[color=Green]', 'color'), h2: c('h2', 'color'), h3: c('h3', 'color'),
+                       chapterTitle: c('font[color=Green]', 'color'), h1: c('h1', 'color'),
+                       h2: c('h2', 'color'), h3: c('h3', 'color'), muted: c('span[style^=color]', 'color'),
                        h6: c('h6', 'color'), notes: c('font[color=red]', 'color'), link: c('a', 'color'),
-                       hitBg: c('span[style]', 'backgroundColor'), hitText: c('span[style] b', 'color'),
+                       hitBg: c('span[style^=background]', 'backgroundColor'),
+                       hitText: c('span[style^=background] b', 'color'),
                        selBg: c('p', 'backgroundColor', '::selection'), selText: c('p', 'color', '::selection'),
                        filter: c('img', 'filter') };
                    })()))JS")
@@ -124,7 +126,8 @@ private slots:
         QVERIFY(cover.save(QString::fromStdString((dir.path() / "cover.png").string())));
         show(QStringLiteral("<center><img src=\"%1\"></center>"
                             "<font color=Green><B><center>Title</center></b></font>"
-                            "<h2>h2</h2><h3>h3</h3><BR><p align=justify>plain <a href=\"#x\">link</a> "
+                            "<h1 style=\"color: #1B3557\">h1</h1><h2>h2</h2><h3>h3</h3><BR><p align=justify>"
+                            "plain <a href=\"#x\">link</a> <span style=\"color: #5E5548\">muted</span> "
                             "<span style=\"background-color: yellow;\"><b>hit</b></span> text</p>"
                             "<BR> <hr> <font color=red>notes</font><h6>footnote</h6>")
                  .arg(QString::fromStdString(fileUrl(dir.path() / "cover.png"))));
@@ -157,7 +160,7 @@ private slots:
             }
             QCOMPARE(rgb("bg"), themeColours(l.theme)->background);
             QVERIFY2(ratio("text", "bg") >= 7, qPrintable(QString::number(ratio("text", "bg"))));
-            for (const char* key : {"chapterTitle", "h2", "h3", "h6", "notes", "link"})
+            for (const char* key : {"chapterTitle", "h1", "h2", "h3", "h6", "notes", "link", "muted"})
                 QVERIFY2(ratio(key, "bg") >= 4.5, key);
             QVERIFY(ratio("hitBg", "bg") >= 3);
             QVERIFY(ratio("hitText", "text") >= 3);

@@ -104,11 +104,12 @@ AppWindow::AppWindow(SharedState& state, PathResolver& paths)
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
     status_->hide();
 
-    // The next theme of the pages, wherever the reader's input is (an HTML view, a modal form).
+    // The next theme of the pages, wherever the reader's input is (a modal form too). A control that
+    // takes every key for itself (the menu movie's page) gets the key as a press instead, which the
+    // event filter takes.
     auto* theme = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), this);
     theme->setObjectName("nextTheme");
-    connect(theme, &QShortcut::activated, this,
-            [this] { showStatus(ui("رنگ صفحه: ") + ReadingLooks::instance().cycleTheme()); });
+    connect(theme, &QShortcut::activated, this, &AppWindow::nextTheme);
 
     qApp->installEventFilter(this);
 }
@@ -270,6 +271,10 @@ void AppWindow::minimize() {
     showMinimized();
 }
 
+void AppWindow::nextTheme() {
+    showStatus(ui("رنگ صفحه: ") + ReadingLooks::instance().cycleTheme());
+}
+
 void AppWindow::showStatus(const QString& text) {
     const QString line = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace('\n', ' ');
     status_->setText(line);
@@ -346,6 +351,13 @@ bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->key() == Qt::Key_F4 && (k->modifiers() & Qt::AltModifier)) {
             quit_all();
+            return true;
+        }
+        const Qt::KeyboardModifiers held =
+            k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (k->key() == Qt::Key_T && held == (Qt::ControlModifier | Qt::ShiftModifier) &&
+            watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+            nextTheme();
             return true;
         }
     }

@@ -71,6 +71,8 @@ public:
     void closeAllFormsAndWait(int ms);
 
     void minimize();
+    // The pages' next theme (Ctrl+Shift+T), said on the status line.
+    void nextTheme();
 
     void showStatus(const QString& text);
     void clearStatus();

@@ -1,9 +1,12 @@
 #include "reader/startup/app_window.h"
 
+#include "reader/helpers/qt_text.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/startup/trap.h"
 #include "reader/startup/window_test_support.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -203,6 +206,40 @@ private slots:
     }
 
     // Last: quit_all leaves the event loops for good.
+    // Ctrl+Shift+T gives the pages' next theme from any form, also where the focused control takes
+    // every key for itself (as the menu movie's page does), and says so.
+    void ctrlShiftTGivesTheNextThemeFromAnyControl() {
+        class TakesEveryKey : public QWidget {
+        public:
+            using QWidget::QWidget;
+            int keys = 0; // presses of T
+
+        protected:
+            bool event(QEvent* e) override {
+                if (e->type() == QEvent::ShortcutOverride) e->accept();
+                if (e->type() == QEvent::KeyPress) keys += static_cast<QKeyEvent*>(e)->key() == Qt::Key_T;
+                return e->type() == QEvent::ShortcutOverride || QWidget::event(e);
+            }
+        };
+        auto* form = new QWidget;
+        auto* box = new QLineEdit(form);
+        auto* page = new TakesEveryKey(form);
+        page->setFocusPolicy(Qt::StrongFocus);
+        app->openModeless(form);
+        ReadingLooks::instance().set(kEarlierUserLook);
+        for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(page)}) {
+            w->setFocus();
+            const Theme before = ReadingLooks::instance().current().theme;
+            QTest::keyClick(w, Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(ReadingLooks::instance().current().theme, nextTheme(before));
+            QCOMPARE(app->statusText(), ui("رنگ صفحه: ") + ReadingLooks::themeName(nextTheme(before)));
+        }
+        QCOMPARE(page->keys, 0);
+        QCOMPARE(box->text(), QString());
+        ReadingLooks::instance().set(kEarlierUserLook);
+        form->close();
+    }
+
     void altF4EndsTheReaderAndClosesItsForms() {
         QPointer<QLineEdit> form = new QLineEdit;
         app->openModeless(form);
