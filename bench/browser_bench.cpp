@@ -30,7 +30,6 @@
 #include <QWebEngineScript>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,16 +37,11 @@
 #include <vector>
 
 using namespace tavorin;
+using tavorin::bench::epochMs;
 using tavorin::bench::median;
 using tavorin::bench::wait;
 
 namespace {
-
-// Wall-clock milliseconds, the clock the page's own timestamps use (performance.timeOrigin + now()).
-double epochMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 struct Shown {
     double firstText = 0; // the first frame painted with text in it

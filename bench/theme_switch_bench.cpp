@@ -25,7 +25,6 @@
 #include <QScreen>
 #include <QTest>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -33,6 +32,7 @@
 #include <vector>
 
 using namespace tavorin;
+using tavorin::bench::epochMs;
 using tavorin::bench::median;
 using tavorin::bench::wait;
 
@@ -53,12 +53,6 @@ std::string megabyteChapter(const PathResolver& paths) {
     while (body.size() < (1u << 20))
         body += one;
     return body;
-}
-
-// Wall-clock milliseconds, the clock of the page's own time stamps (performance.timeOrigin + now()).
-double epochMs() {
-    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 QRgb expectedBackground(Theme t) {

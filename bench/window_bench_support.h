@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace tavorin::bench {
@@ -22,6 +23,12 @@ namespace tavorin::bench {
 inline double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Wall-clock milliseconds, the clock of the pages' own time stamps (performance.timeOrigin + now()).
+inline double epochMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // Processes events for ms milliseconds.
