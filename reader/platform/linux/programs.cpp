@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Spawns the program in a process group of its own, with no input and its output going nowhere.
+// Spawns the program in a process group of its own, with no input, its output going nowhere and no
+// other file of the reader's.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -29,6 +30,9 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing else of the reader's: a program that outlives the reader would keep the HTML engine's
+    // sockets open, and with them its helper processes.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
