@@ -35,18 +35,28 @@ function(tavorin_add_gtest name)
     DISCOVERY_TIMEOUT 60 ${mode})
 endfunction()
 
-# tavorin_add_qttest(NAME SOURCES... LIBS libs...)
-# A QtTest binary run offscreen; one ctest entry per binary, labelled "window". Window tests run one at a
-# time: several HTML engines starting at once on a loaded machine push their waits past their bounds.
+# tavorin_add_qttest(NAME SOURCES... LIBS libs... [CASES functions...])
+# A QtTest binary run offscreen; one ctest entry per binary, labelled "window", or with CASES one entry
+# per test function, each in a process of its own (NAME.function). Window tests run one at a time:
+# several HTML engines starting at once on a loaded machine push their waits past their bounds.
 function(tavorin_add_qttest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;CASES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES LABELS window TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE
+  set(entries "")
+  if(T_CASES)
+    foreach(case IN LISTS T_CASES)
+      add_test(NAME ${name}.${case} COMMAND ${name} ${case} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      list(APPEND entries ${name}.${case})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set(entries ${name})
+  endif()
+  set_tests_properties(${entries} PROPERTIES LABELS window TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVORIN_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

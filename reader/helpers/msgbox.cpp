@@ -77,7 +77,7 @@ MsgBoxWindow::MsgBoxWindow(const MsgBox& box)
     QStringList lines;
     for (const auto& line : box.lines)
         lines << toQ(line);
-    text_->setText(lines.join('\n'));
+    text_->setText(keepMarkedPathsLeftToRight(lines.join('\n')));
     text_->setTextFormat(Qt::PlainText);
     text_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     text_->setLayoutDirection(Qt::RightToLeft);

@@ -1,5 +1,6 @@
 #include "reader/helpers/msgbox.h"
 
+#include "reader/helpers/qt_text.h"
 #include "reader/helpers/window_test_support.h"
 #include "reader/platform/paths.h"
 #include "reader/platform/test_support.h"
@@ -7,6 +8,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 
@@ -154,6 +156,31 @@ private slots:
         drive([] { return msgbox(u("a\r\n\r\nb\r\n")); }, [&](MsgBoxWindow* box) { three = box->height(); },
               1);
         QCOMPARE(three - one, 2 * lineHeight);
+    }
+
+    // A path in a message reads left to right inside the right-to-left text, its leading slash on the
+    // left, also with a folder of Persian name inside it.
+    void aPathKeepsItsOwnDirection() {
+        const auto check = [](const std::filesystem::path& path, const QString& first, const QString& last) {
+            drive([&] { return msgbox(u("فايل زير نوشته نشد") + "\r" + pathInMessage(path), 16); },
+                  [&](MsgBoxWindow* box) {
+                      const QString shown = box->textArea()->text().split('\n').back();
+                      QTextLayout layout(shown, box->textArea()->font());
+                      QTextOption option;
+                      option.setTextDirection(Qt::RightToLeft);
+                      layout.setTextOption(option);
+                      layout.beginLayout();
+                      const QTextLine line = layout.createLine();
+                      layout.endLayout();
+                      const auto x = [&](const QString& part) {
+                          return line.cursorToX(int(shown.indexOf(part)));
+                      };
+                      QVERIFY2(x(first) < x(last), qPrintable(shown));
+                  },
+                  1);
+        };
+        check("/a/b/FAIL.TXT", "/a/", "FAIL");
+        check(std::filesystem::path(u("/home/علي/notes/FAIL.TXT").toStdU16String()), "/home", "notes");
     }
 
     void cleanupTestCase() { setMsgBoxPictures(nullptr); }

@@ -37,6 +37,28 @@ inline QString toQPath(const std::filesystem::path& path) {
     return QString::fromStdU16String(path.u16string());
 }
 
+// A path inside a message: set off by a left-to-right mark on each side (the direction mark that code
+// page 1256 holds, so that it passes the cores), inside which the message box keeps it left to right
+// (keepMarkedPathsLeftToRight): a right-to-left text keeps it in its own direction.
+inline QString pathInMessage(const std::filesystem::path& path) {
+    return QChar(0x200E) + toQPath(path) + QChar(0x200E);
+}
+
+// A message as it is shown: what stands between two left-to-right marks is also embedded left to
+// right (the marks alone would let a Persian folder name reorder the path around it). An embedding,
+// not an isolate: the toolkit's text layout does not know isolates.
+inline QString keepMarkedPathsLeftToRight(QString text) {
+    const QChar mark(0x200E);
+    for (qsizetype from = text.indexOf(mark); from >= 0; from = text.indexOf(mark, from)) {
+        const qsizetype to = text.indexOf(mark, from + 1);
+        if (to < 0) break;
+        text.insert(to, QChar(0x202C));
+        text.insert(from + 1, QChar(0x202A));
+        from = to + 3;
+    }
+    return text;
+}
+
 // A file name the toolkit gives (a file dialog's choice) as a path, from its Unicode name: on Windows
 // a narrow text would be read byte by byte.
 inline std::filesystem::path fromQPath(const QString& name) {

@@ -87,9 +87,9 @@ public:
     ~LoopInput() override { qApp->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override {
         return holdInputDuringLoop(
-            e, [this] { run_esc(w_.state_, [this](const std::string& m) { w_.status(toQ(m)); }); });
+            watched, e, [this] { run_esc(w_.state_, [this](const std::string& m) { w_.status(toQ(m)); }); });
     }
 
 private:

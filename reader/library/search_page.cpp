@@ -144,7 +144,7 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
     if (searching_) {
         // While the scan runs, Escape runs run_esc and other input waits (a click could close the
         // window under the scan).
-        if (holdInputDuringLoop(event, [this] { host_.run_esc(); })) return true;
+        if (holdInputDuringLoop(watched, event, [this] { host_.run_esc(); })) return true;
     }
     if (watched == Search_var_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -52,8 +52,8 @@ public:
     ~HoldInput() override { qApp->removeEventFilter(this); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        return holdInputDuringLoop(e, [] {});
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        return holdInputDuringLoop(watched, e, [] {});
     }
 };
 
@@ -175,13 +175,16 @@ void NotepadLib::printerClick() {
 }
 
 bool NotepadLib::runOffice(const std::function<void()>& work) {
-    HoldInput hold;
-    return guard(routineName("office", "Convert"), work);
+    // Only while the suite works: the trap's question about a failure must take its answer.
+    return guard(routineName("office", "Convert"), [&] {
+        HoldInput hold;
+        work();
+    });
 }
 
 void NotepadLib::saveFailed(const fs::path& file) {
     clearStatus();
-    msgbox(ui("يادداشت ذخيره نشد؛ سيستم قادر به نوشتن فايل زير نمي باشد") + "\r" + toQPath(file), 16,
+    msgbox(ui("يادداشت ذخيره نشد؛ سيستم قادر به نوشتن فايل زير نمي باشد") + "\r" + pathInMessage(file), 16,
            ui("اخطار"));
 }
 
@@ -291,7 +294,8 @@ void NotepadLib::openClick() {
     }
     clearStatus();
     if (!text) {
-        msgbox(ui("سيستم قادر به خواندن فايل زير نمي باشد") + "\r" + toQPath(source.file), 16, ui("اخطار"));
+        msgbox(ui("سيستم قادر به خواندن فايل زير نمي باشد") + "\r" + pathInMessage(source.file), 16,
+               ui("اخطار"));
         return;
     }
     setBoxText(*text);

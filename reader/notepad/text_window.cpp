@@ -52,7 +52,7 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
 bool TextWindow::save() {
     const std::string bytes = notesFromBox(fromQ(edit_->toPlainText()), loaded_);
     if (!writeNotesFile(file_, bytes)) {
-        msgbox(ui("سيستم قادر به ذخيره فايل زير نمي باشد") + "\r" + toQPath(file_), 16, ui("اخطار"));
+        msgbox(ui("سيستم قادر به ذخيره فايل زير نمي باشد") + "\r" + pathInMessage(file_), 16, ui("اخطار"));
         return false;
     }
     loaded_ = bytes;

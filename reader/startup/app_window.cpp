@@ -134,7 +134,15 @@ bool escapeInside(const QWidget* form, QObject* watched, const QEvent* event) {
     return w && (w == form || form->isAncestorOf(w));
 }
 
-bool holdInputDuringLoop(QEvent* event, const std::function<void()>& onEscape) {
+bool holdInputDuringLoop(QObject* watched, QEvent* event, const std::function<void()>& onEscape) {
+    if (!isInputEvent(event->type())) return false;
+    // The press that ends a waiting notice; the application window takes it (and its release waits).
+    if (AppWindow* app = AppWindow::instance(); app && app->noticeWaiting() && clearsStatus(event->type()))
+        return false;
+    // A box of its own (not a form of the application window) that the loop is waiting on.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const auto* w = qobject_cast<QWidget*>(watched);
+    if (modal && modal != AppWindow::instance() && w && w->window() == modal) return false;
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
         onEscape();
     return isInputEvent(event->type());
@@ -167,6 +175,7 @@ void AppWindow::place(QWidget* form) {
     status_->raise();
     form->activateWindow();
     form->setFocus();
+    emit formsChanged();
 }
 
 void AppWindow::openModeless(QWidget* form) {
@@ -237,7 +246,12 @@ void AppWindow::forget(QWidget* form) {
                                 [form](auto& p) { return p.isNull() || p.data() == form; }),
                  forms_.end());
     QMetaObject::invokeMethod(
-        this, [this] { activateFront(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            activateFront();
+            emit formsChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppWindow::activateFront() {
@@ -260,6 +274,7 @@ void AppWindow::bringToFront(QObject* clicked) {
     forms_.emplace_back(form);
     form->raise();
     status_->raise();
+    emit formsChanged();
     // A click on something that takes no focus (a picture, a hot spot) still makes the form active.
     QTimer::singleShot(0, form, [form] {
         QWidget* focus = QApplication::focusWidget();
@@ -273,6 +288,21 @@ void AppWindow::minimize() {
 
 void AppWindow::nextTheme() {
     showStatus(ui("رنگ صفحه: ") + ReadingLooks::instance().cycleTheme());
+}
+
+bool AppWindow::hidden(const QWidget* form) const {
+    if (isMinimized() || !isVisible()) return true;
+    const auto all = forms();
+    auto it = std::find(all.begin(), all.end(), form);
+    if (it == all.end()) return false;
+    const QRect area = form->geometry();
+    return std::any_of(it + 1, all.end(),
+                       [&](const QWidget* above) { return above->geometry().contains(area); });
+}
+
+void AppWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) emit formsChanged();
 }
 
 void AppWindow::showStatus(const QString& text) {

@@ -78,12 +78,22 @@ public:
     void clearStatus();
     QString statusText() const;
     void showNoticeAndWait(const QString& text);
+    // A notice of showNoticeAndWait is waiting for its key or click.
+    bool noticeWaiting() const { return waitingForInput_; }
 
     // The background picture painted behind the forms; a null pixmap leaves the background colour.
     void setBackground(const QPixmap& picture);
     void setBackgroundColour(const QColor& colour);
 
+    // Whether the other forms open in front of the form hide it whole, or the reader is minimised.
+    bool hidden(const QWidget* form) const;
+
+signals:
+    // A form opened, closed or came to the front, or the reader was minimised or restored.
+    void formsChanged();
+
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     void closeEvent(QCloseEvent* event) override;
@@ -126,8 +136,9 @@ private:
 };
 
 // For an event filter while a long loop runs on the one thread: Escape runs onEscape, every other key
-// and mouse input waits (true: the event is taken); anything else passes (false).
-bool holdInputDuringLoop(QEvent* event, const std::function<void()>& onEscape);
+// and mouse input waits (true: the event is taken); anything else passes (false). A question or a
+// notice raised inside the loop (the trap's, a message box) takes its answer all the same.
+bool holdInputDuringLoop(QObject* watched, QEvent* event, const std::function<void()>& onEscape);
 
 // Makes a form of the reader's state and paths under the trap (its routine "NAME.LOAD") and opens it
 // modeless; the form, or nullptr when there is no application window or the making failed.

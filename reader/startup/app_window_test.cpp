@@ -183,6 +183,50 @@ private slots:
         QCOMPARE(app->statusText(), QString());
     }
 
+    // A long loop holds the reader's input (Escape cancels it); the trap's question and notice raised
+    // inside it still take their answers from the keyboard, and Yes goes on. The question ignores the
+    // close request and Escape, as the system's Yes/No box does.
+    void theTrapAnswersFromInsideAnInputHold() {
+        struct Hold : QObject {
+            int escapes = 0;
+            bool eventFilter(QObject* watched, QEvent* e) override {
+                return holdInputDuringLoop(watched, e, [this] { ++escapes; });
+            }
+        } hold;
+        qApp->installEventFilter(&hold);
+        bool answered = false;
+        tavorin::test::whenModal<QMessageBox>([&](QMessageBox* box) {
+            box->close();
+            QTest::keyClick(box, Qt::Key_Escape);
+            QVERIFY(box->isVisible());
+            box->button(QMessageBox::Yes)->setFocus();
+            QTest::keyClick(box->button(QMessageBox::Yes), Qt::Key_Space);
+            answered = !box->isVisible();
+            if (!answered) box->done(QMessageBox::Yes); // so that the failure shows instead of a hang
+        });
+        endedWith = -1;
+        QVERIFY(!guard("OFFICE", [] { throw ReaderError(1002, "cannot write"); }));
+        QVERIFY(answered);
+        QCOMPARE(endedWith, -1);
+        QCOMPARE(hold.escapes, 0);
+
+        setTableInUse("/lib/data/LibList.dbf");
+        bool noticeGone = false;
+        QTimer::singleShot(50, [&] {
+            QTest::keyClick(app, Qt::Key_Space);
+            noticeGone = app->statusText().isEmpty();
+            if (noticeGone) return;
+            qApp->removeEventFilter(&hold);
+            QTest::keyClick(app, Qt::Key_Space);
+            qApp->installEventFilter(&hold);
+        });
+        guard("OPEN", [] { throw ReaderError(114, "index"); });
+        QVERIFY(noticeGone);
+        QTest::keyClick(app, Qt::Key_Escape);
+        QCOMPARE(hold.escapes, 1);
+        qApp->removeEventFilter(&hold);
+    }
+
     void theLogUnwritableStillAnswers() {
         tavorin::test::ScratchDir other;
         other.write("FONT", "a file where the folder should be");

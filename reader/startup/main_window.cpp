@@ -20,6 +20,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QWebEnginePage>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +87,13 @@ bool MainMenu::load() {
     // Above 100 % the movie of the same menu painted at 200 % (main@2x.swf), where the disc has it.
     if (const auto ruffle = MenuPlayer::ruffleFolder(app_.paths()))
         flash_main_->play(pictureForScreen(movie), *ruffle);
+    connect(&app_, &AppWindow::formsChanged, this, &MainMenu::playWhileSeen);
     return true;
+}
+
+void MainMenu::playWhileSeen() {
+    // A hidden page stops drawing, and the player pauses the movie until it shows again.
+    if (flash_main_) flash_main_->page()->setVisible(!app_.hidden(this));
 }
 
 void MainMenu::initialise(bool withSplash) {
@@ -95,6 +102,7 @@ void MainMenu::initialise(bool withSplash) {
     app_.setFixedSize(size());
     centreOnScreen(app_);
     app_.show();
+    playWhileSeen();
     // The player's own pop-up menu is off in the player itself (no rfmenu.dll is needed for it).
 }
 

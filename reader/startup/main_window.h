@@ -42,6 +42,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The movie plays only while it can be seen: hidden whole behind other forms, or with the reader
+    // minimised, it would keep drawing every frame for nobody.
+    void playWhileSeen();
+
     AppWindow& app_;
     MenuPlayer* flash_main_ = nullptr;
     bool closing_ = false;

@@ -7,7 +7,9 @@
 #include "reader/startup/test_movie.h"
 #include "reader/startup/window_test_support.h"
 
+#include <QPointer>
 #include <QSignalSpy>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 using namespace tavorin;
@@ -68,6 +70,37 @@ private slots:
         QVERIFY(dispatched.count() || dispatched.wait(30000));
         menuOpeners()[MenuAction::openHelp] = recorder;
         QVERIFY(loaded);
+    }
+
+    // A movie hidden whole behind a form, or in a minimised reader, rests (its page is hidden, which
+    // pauses the player) instead of drawing every frame for nobody; a smaller form leaves it playing.
+    void theMovieRestsWhileItCannotBeSeen() {
+        startMenu("persian", "1");
+        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
+        QVERIFY(ready.count() || ready.wait(30000));
+        const auto hidden = [this] {
+            int answer = -1;
+            menu->player()->page()->runJavaScript("document.hidden",
+                                                  [&](const QVariant& v) { answer = v.toBool() ? 1 : 0; });
+            return QTest::qWaitFor([&] { return answer >= 0; }, 5000) ? answer : -1;
+        };
+        QTRY_COMPARE(hidden(), 0);
+        QPointer<QWidget> small = new QWidget;
+        small->resize(300, 200);
+        app->openModeless(small);
+        QTRY_COMPARE(hidden(), 0);
+        QPointer<QWidget> whole = new QWidget;
+        whole->resize(app->size());
+        app->openModeless(whole);
+        QTRY_COMPARE(hidden(), 1);
+        whole->close();
+        QTRY_VERIFY(whole.isNull());
+        QTRY_COMPARE(hidden(), 0);
+        small->close();
+        app->minimize();
+        QTRY_COMPARE(hidden(), 1);
+        app->showNormal();
+        QTRY_COMPARE(hidden(), 0);
     }
 
     void loadStepSetsTheApplicationWindow() {

@@ -4,6 +4,8 @@
 #include "reader/startup/app_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -31,11 +33,31 @@ TrapNext next(TrapThen then) {
     }
 }
 
+// As the system's box: a Yes/No question must be answered with one of its buttons, and takes neither
+// Escape nor a close request (either would otherwise answer No, and No ends the reader).
+class SystemBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (question()) return e->ignore();
+        QMessageBox::closeEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (question() && e->key() == Qt::Key_Escape) return e->accept();
+        QMessageBox::keyPressEvent(e);
+    }
+
+private:
+    bool question() const { return standardButtons().testFlag(QMessageBox::No); }
+};
+
 // The system message box (not the reader's own): right to left, on top of the reader.
 int systemBox(QMessageBox::Icon icon, const TrapAction& a, QMessageBox::StandardButtons buttons,
               QMessageBox::StandardButton defaultButton) {
-    QMessageBox box(icon, toQ(a.caption), toQ(a.text).replace(QLatin1Char('\r'), QLatin1Char('\n')), buttons,
-                    AppWindow::instance());
+    SystemBox box(icon, toQ(a.caption), toQ(a.text).replace(QLatin1Char('\r'), QLatin1Char('\n')), buttons,
+                  AppWindow::instance());
     box.setObjectName("trapBox");
     box.setLayoutDirection(Qt::RightToLeft);
     box.setDefaultButton(defaultButton);
@@ -84,9 +106,14 @@ TrapNext trap(const CaughtError& error, std::string_view routine, int line, Retr
     case TrapShows::stopBox:
         systemBox(QMessageBox::Critical, a, QMessageBox::Ok, QMessageBox::Ok);
         break;
-    case TrapShows::noticeUntilKey:
-        app->showNoticeAndWait(toQ(a.text));
+    case TrapShows::noticeUntilKey: {
+        // The table's path reads left to right inside the notice.
+        QString notice = toQ(a.text);
+        const QString table = toQ(event.tablePath);
+        if (!table.isEmpty()) notice.replace(table, QChar(0x200E) + table + QChar(0x200E));
+        app->showNoticeAndWait(keepMarkedPathsLeftToRight(notice));
         break;
+    } break;
     case TrapShows::transientNotice:
         app->showStatus(toQ(a.text));
         break;
@@ -95,6 +122,9 @@ TrapNext trap(const CaughtError& error, std::string_view routine, int line, Retr
         yes = systemBox(QMessageBox::Warning, a, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
               QMessageBox::Yes;
         if (a.printerOff && printerOutput) printerOutput(true);
+        // The reader was asked to end while the question was up (Alt+F4, the session's end): that
+        // ending goes on, closing the forms; it is no answer of No.
+        if (quitting()) return TrapNext::GoOn;
         break;
     }
     return next(retries.decide(a, yes, app->state()));
