@@ -7,6 +7,7 @@
 #include "tests/window_manager_display.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <functional>
@@ -38,6 +39,22 @@ template <class TestClass> int runWindowTest(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     TestClass tc;
     return QTest::qExec(&tc, argc, argv);
+}
+
+// The bands of ink in a picture: runs of rows holding a dark pixel, apart from each other by at least
+// one row without. Lines of text whose marks touch the next line's make one band.
+inline int inkBands(const QImage& picture) {
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    int bands = 0;
+    bool inInk = false;
+    for (int y = 0; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < img.width() && !ink; ++x)
+            ink = qGray(img.pixel(x, y)) < 160;
+        if (ink && !inInk) ++bands;
+        inInk = ink;
+    }
+    return bands;
 }
 
 } // namespace tavorin::test

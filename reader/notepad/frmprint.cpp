@@ -77,7 +77,8 @@ std::vector<PaperRow> paperRows(const std::string& printer, int& current) {
 
 } // namespace
 
-frmprint::frmprint(SharedState& state, const PathResolver& paths, const PrinterList& printers, QWidget* parent)
+frmprint::frmprint(SharedState& state, const PathResolver& paths, const PrinterList& printers,
+                   QWidget* parent)
     : myform(parent), state_(state), paths_(paths) {
     setUpForm(this, "frmprint", ui("چاپگر"));
     setFixedSize(L.width, L.height);
@@ -118,7 +119,8 @@ frmprint::frmprint(SharedState& state, const PathResolver& paths, const PrinterL
 
     auto on = [this](const char* name, void (frmprint::*act)()) {
         auto* h = new HotSpot(layoutItem(L, name), paths_, this);
-        connect(h, &HotSpot::clicked, this, [this, name, act] { guard(routineName(name, "Click"), [&] { (this->*act)(); }); });
+        connect(h, &HotSpot::clicked, this,
+                [this, name, act] { guard(routineName(name, "Click"), [&] { (this->*act)(); }); });
     };
     on("priview2", &frmprint::preview);
     on("printer", &frmprint::print);
@@ -141,8 +143,9 @@ frmprint::frmprint(SharedState& state, const PathResolver& paths, const PrinterL
     // At opening only: a paper numbered 4 is chosen over the printer's current size.
     if (const int four = paperFourIndex(arrHirtia_); four >= 0) combo2_->setCurrentIndex(four);
 
-    connect(combo1_, &QComboBox::activated, this,
-            [this](int i) { guard(routineName("Mycombo1", "InteractiveChange"), [&] { choosePrinter(i); }); });
+    connect(combo1_, &QComboBox::activated, this, [this](int i) {
+        guard(routineName("Mycombo1", "InteractiveChange"), [&] { choosePrinter(i); });
+    });
     connect(option2_, &myoption::valueChanged, this, [this](int b) { pagesMode(b); });
 }
 
@@ -204,17 +207,31 @@ void frmprint::run(const char* routine,
     guard(routineName("NOTEPAD2", routine), [&] {
         const auto bytes = readRegularFile(paths_.resolve(kNotesReport));
         if (!bytes) throw ReaderError(errc::FileNotFound, "report definition NOTEPAD2 not found");
-        NotesReport report(readReportDefinition(*bytes), toQ(state_.tetr_pr), toQ(state_.matn_pr), temp.records());
+        NotesReport report(readReportDefinition(*bytes), toQ(state_.tetr_pr), toQ(state_.matn_pr),
+                           temp.records());
         draw(report, range());
     });
 }
+
+namespace {
+// A range that holds no page of the report (from after to, or past the last page) prints nothing: the
+// user is told so rather than shown an empty preview.
+bool pagesOrTell(const std::vector<int>& pages) {
+    if (!pages.empty()) return true;
+    msgbox(ui("در محدوده صفحات انتخاب شده صفحه اي براي چاپ وجود ندارد"), 16, ui("اخطار"));
+    return false;
+}
+} // namespace
 
 void frmprint::print() {
     run("Print", [](NotesReport& report, const std::optional<std::pair<int, int>>& pages) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(sys(printerInForce()));
-        if (!printer.isValid()) throw ReaderError(errc::PrinterNotReady, "printer not ready: " + printerInForce());
-        report.render(&printer, pagesToRender(report.layout(&printer), pages));
+        if (!printer.isValid())
+            throw ReaderError(errc::PrinterNotReady, "printer not ready: " + printerInForce());
+        const std::vector<int> shown = pagesToRender(report.layout(&printer), pages);
+        if (!pagesOrTell(shown)) return;
+        report.render(&printer, shown);
         if (printer.printerState() == QPrinter::Error)
             throw ReaderError(errc::PrinterNotReady, "printing failed: " + printerInForce());
     });
@@ -225,6 +242,7 @@ void frmprint::preview() {
     run("Preview", [this, listener](NotesReport& report, const std::optional<std::pair<int, int>>& pages) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(sys(printerInForce()));
+        if (!pagesOrTell(pagesToRender(report.layout(&printer), pages))) return;
         const auto paint = [&](QPrinter* p) {
             report.render(p, pagesToRender(report.layout(p), pages), NotesReport::Output::Pictures);
         };
@@ -289,13 +307,15 @@ void openFrmprint() {
     if (!app) return;
     const PrinterList printers = queryPrinters();
     if (printers.printers.empty()) {
-        QMessageBox box(QMessageBox::Critical, ui("اخطار"), ui("هيچ چاپگري بر روي سيستم نصب نيست"), QMessageBox::Ok, app);
+        QMessageBox box(QMessageBox::Critical, ui("اخطار"), ui("هيچ چاپگري بر روي سيستم نصب نيست"),
+                        QMessageBox::Ok, app);
         box.setLayoutDirection(Qt::RightToLeft);
         box.exec();
         return;
     }
     frmprint* w = nullptr;
-    if (guard(routineName("frmprint", "Load"), [&] { w = new frmprint(app->state(), app->paths(), printers); }))
+    if (guard(routineName("frmprint", "Load"),
+              [&] { w = new frmprint(app->state(), app->paths(), printers); }))
         w->showModal();
 }
 

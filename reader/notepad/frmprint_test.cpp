@@ -2,6 +2,7 @@
 // the range fields, Print of a Persian note to a queue and both previews.
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/notepad/cups_test_support.h"
 #include "reader/notepad/frmprint.h"
@@ -12,11 +13,13 @@
 #include "reader/startup/window_test_support.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -36,7 +39,8 @@ const char* kDefinition = "format=tavorin-report 1\r\nname=NOTEPAD2\r\npage.size
 std::string note(int lines) {
     std::string text;
     for (int i = 1; i <= lines; ++i)
-        text += cp1256::fromUtf8("سطر ") + std::to_string(i) + cp1256::fromUtf8(" از يادداشت بسم الله") + "\r";
+        text +=
+            cp1256::fromUtf8("سطر ") + std::to_string(i) + cp1256::fromUtf8(" از يادداشت بسم الله") + "\r";
     return text;
 }
 
@@ -45,7 +49,8 @@ std::vector<std::string> pdfPages(const fs::path& pdf) {
     const fs::path txt = pdf.string() + ".txt";
     runProgram("/usr/bin/pdftotext", {"-enc", "UTF-8", pdf.string(), txt.string()}, std::chrono::seconds(20));
     // Shaped letters back to the letters themselves, and without the direction marks around runs.
-    QString text = QString::fromStdString(readRegularFile(txt).value_or("")).normalized(QString::NormalizationForm_KC);
+    QString text =
+        QString::fromStdString(readRegularFile(txt).value_or("")).normalized(QString::NormalizationForm_KC);
     text.remove(QRegularExpression("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
     text.replace(QRegularExpression(" +"), " ");
     const std::string all = text.toStdString();
@@ -191,6 +196,26 @@ private slots:
         QCOMPARE(lineNumbers(partText[1]), lineNumbers(allText[2]));
     }
 
+    // Printed vowelled lines keep clear of each other as in the notepad: each line its own band of ink.
+    void vowelledLinesNeverTouchInPrint() {
+        const std::string verse = cp1256::fromUtf8("لِلَّهِ رَبِّ الْعَالَمِينَ");
+        NotesReport report(readReportDefinition(kDefinition), QString(),
+                           toQ(verse + "\r\n" + verse + "\r\n" + verse));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const fs::path pdf = f->dir.path() / "vowelled.pdf";
+        printer.setOutputFileName(QString::fromStdString(pdf.string()));
+        QCOMPARE(report.layout(&printer), 1);
+        report.render(&printer, {1});
+        const fs::path png = f->dir.path() / "vowelled";
+        runProgram("/usr/bin/pdftoppm", {"-r", "150", "-png", "-singlefile", pdf.string(), png.string()},
+                   std::chrono::seconds(20));
+        const QImage page(QString::fromStdString(png.string() + ".png"));
+        QVERIFY(!page.isNull());
+        // the rule under the (empty) title, the three lines and the page number
+        QCOMPARE(test::inkBands(page), 5);
+    }
+
     void opensWithTheSystemsPrintersAndTheDefaultsTrays() {
         withWindow([&](frmprint* w) {
             QCOMPARE(w->Mycombo1()->count(), 3);
@@ -198,7 +223,8 @@ private slots:
             QCOMPARE(w->Mycombo1()->itemText(1), QString("PDF"));
             QCOMPARE(w->Mycombo1()->itemText(2), QString("Trays"));
             QCOMPARE(w->Mycombo1()->currentIndex(), 2); // the default, whatever its place
-            QCOMPARE(w->Mylabel3()->text(), QString::fromStdString("file://" + cups->output("trays").string()));
+            QCOMPARE(w->Mylabel3()->text(),
+                     QString::fromStdString("file://" + cups->output("trays").string()));
             QCOMPARE(w->Mycombo3()->count(), 3);
             QCOMPARE(w->Mycombo3()->itemText(0), QString("Upper Tray"));
             QCOMPARE(w->Mycombo3()->itemText(2), QString("Manual Feed"));
@@ -214,7 +240,8 @@ private slots:
             w->Mycombo1()->setCurrentIndex(0);
             emit w->Mycombo1()->activated(0);
             QCOMPARE(w->Mycombo3()->count(), 0); // a driver without trays
-            QCOMPARE(w->Mylabel3()->text(), QString::fromStdString("file://" + cups->output("office").string()));
+            QCOMPARE(w->Mylabel3()->text(),
+                     QString::fromStdString("file://" + cups->output("office").string()));
             w->Mycombo1()->setCurrentIndex(2);
             emit w->Mycombo1()->activated(2);
             QCOMPARE(w->arrHirtia()[size_t(w->MYCOMBO2()->currentIndex())].number, 9);
@@ -257,7 +284,32 @@ private slots:
         const auto whole = pdfPages(all);
         QCOMPARE(lineNumbers(printed[0]), lineNumbers(whole[1]));
         QCOMPARE(lineNumbers(printed[1]), lineNumbers(whole[2]));
-        QVERIFY(printed[0].find("از يادداشت بسم الله") != std::string::npos); // Persian words in logical order
+        QVERIFY(printed[0].find("از يادداشت بسم الله") !=
+                std::string::npos); // Persian words in logical order
+    }
+
+    // A range that holds no page (from after to, or past the last page) is told, for the preview and
+    // for print alike, instead of an empty preview or nothing at all.
+    void aRangeWithoutPagesIsTold() {
+        f->state.tetr_pr = cp1256::fromUtf8("يادداشت");
+        f->state.matn_pr = note(100);
+        withWindow([&](frmprint* w) {
+            QTest::mouseClick(w->Myoption2()->button(2), Qt::LeftButton);
+            for (const auto& [from, to] : {std::pair{"5", "2"}, std::pair{"90", "99"}}) {
+                w->Mytext1()->setText(from);
+                w->Mytext2()->setText(to);
+                for (const bool preview : {true, false}) {
+                    QString told;
+                    test::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
+                        told = box->textArea()->text();
+                        box->buttons().front()->click();
+                    });
+                    preview ? w->preview() : w->print();
+                    QCOMPARE(told, ui("در محدوده صفحات انتخاب شده صفحه اي براي چاپ وجود ندارد"));
+                    QCOMPARE(f->app->activeForm(), w);
+                }
+            }
+        });
     }
 
     void bothPreviewsOpen() {
@@ -307,7 +359,8 @@ private slots:
         const qint64 waited = clock.elapsed();
         cupsSetServer(cups->socket().c_str());
         QCOMPARE(shown, ui("هيچ چاپگري بر روي سيستم نصب نيست"));
-        QVERIFY2(waited < 10000, "bounded: not the minute an unanswered request would hold"); // not a speed goal
+        QVERIFY2(waited < 10000,
+                 "bounded: not the minute an unanswered request would hold"); // not a speed goal
     }
 
     void withoutPrintersTheMessageAndNoWindow() {

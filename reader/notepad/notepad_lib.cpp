@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QPlainTextEdit>
 
 namespace tavorin {
 
@@ -43,6 +42,11 @@ void recordFailure(const std::string& routine, const std::string& what) {
 
 void warn(const char* utf8) {
     msgbox(ui(utf8), 16, ui("اخطار"));
+}
+
+void noBrowser(const std::string& routine, const std::string& why) {
+    recordFailure(routine, "InternetExplorer.Application: " + why);
+    warn("بر روي سيستم شما نرم افزاري براي نمايش صفحات وب نصب نشده است");
 }
 
 // Holds key and mouse input while an outside program works, so that nothing starts twice.
@@ -106,10 +110,9 @@ NotepadLib::NotepadLib(SharedState& state, const PathResolver& paths, QWidget* p
     setFixedSize(L.width, L.height);
     picture_ = loadPicture(paths_, L.backgrounds[0].picture);
 
-    edit_ = new QPlainTextEdit(this);
+    edit_ = new TextBox(this);
     edit_->setObjectName("Edit1");
     edit_->setGeometry(toQRect(layoutItem(L, "Edit1").rect));
-    makeRightToLeft(edit_);
     followTheme(edit_);
     setBoxText(state_.fishtext);
 
@@ -245,9 +248,17 @@ void NotepadLib::saveClick() {
     }
     case NotesFormat::Htm:
         if (!writeNotesFile(target.file, notesHtml(text))) return saveFailed(target.file);
-        // The desktop's handler of web pages: the user's own browser.
-        if (!startProgram("xdg-open", {target.file.string()}))
-            recordFailure(routine, "InternetExplorer.Application: cannot start xdg-open");
+        // The desktop's handler of web pages: the user's own browser. A desktop without one is told,
+        // as a missing office suite is.
+        if (!startProgram("xdg-open", {target.file.string()}, [routine](int status) {
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [routine, status] {
+                        noBrowser(routine, "xdg-open ended with " + std::to_string(status));
+                    },
+                    Qt::QueuedConnection);
+            }))
+            noBrowser(routine, "cannot start xdg-open");
         break;
     case NotesFormat::None:
         break;

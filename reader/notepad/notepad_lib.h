@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-class QPlainTextEdit;
-
 namespace tavorin {
+
+class TextBox;
 
 class HotSpot;
 
@@ -32,7 +32,7 @@ public:
     NotepadLib(SharedState& state, const PathResolver& paths, QWidget* parent = nullptr);
     ~NotepadLib() override;
 
-    QPlainTextEdit* edit1() const { return edit_; }
+    TextBox* edit1() const { return edit_; }
     HotSpot* hotSpot(const QString& name) const;
     // The box's text in cp1256 with the line breaks the notes had.
     std::string boxText() const;
@@ -62,7 +62,7 @@ private:
     const PathResolver& paths_;
     std::unique_ptr<NotesWatch> watch_;
     std::string loaded_; // the notes the box was last given, for their line breaks
-    QPlainTextEdit* edit_ = nullptr;
+    TextBox* edit_ = nullptr;
     QPixmap picture_;
 };
 

@@ -6,6 +6,7 @@
 #include "reader/helpers/m2sh.h"
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/text_box.h"
 #include "reader/notepad/notepad_lib.h"
 #include "reader/notepad/notepad_lib_core.h"
 #include "reader/notepad/office.h"
@@ -17,9 +18,9 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 
 using namespace tavorin;
 namespace fs = std::filesystem;
@@ -56,6 +57,19 @@ class NotepadTest : public QObject {
             d->selectFile(QString::fromStdString(file.string()));
             static_cast<QDialog*>(d)->accept(); // the dialog's own accept, as its button does
         });
+    }
+    // Saves the notes as the file (in the scratch folder) with PATH set to path meanwhile; the text of
+    // the message box that the save shows (at once or a moment later), empty when none shows.
+    QString saveAlong(const std::string& path, const char* file) {
+        const QByteArray before = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(path));
+        QString shown;
+        answerBox(&shown);
+        choose(f->dir.path() / file);
+        click("save");
+        qputenv("PATH", before);
+        static_cast<void>(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000));
+        return shown;
     }
     // The message box shows; its text is kept and it is answered.
     void answerBox(QString* text) {
@@ -121,6 +135,24 @@ private slots:
             for (int x = 0; x < shot.width(); ++x)
                 if (qGray(shot.pixel(x, y)) < qGray(paper) - 80) leftmostInk = std::min(leftmostInk, x);
         QVERIFY2(leftmostInk > shot.width() / 2, qPrintable(QString("ink from x=%1").arg(leftmostInk)));
+    }
+
+    // Vowelled lines keep clear of each other: the marks above one line and below the other never
+    // touch, at the box's own size and at a large one.
+    void vowelledLinesNeverTouch() {
+        const std::string verse = fa("لِلَّهِ رَبِّ الْعَالَمِينَ");
+        f->state.fishtext = verse + "\r\n" + verse + "\r\n" + verse + "\r\n" + verse;
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        for (const int points : {0, 28}) {
+            if (points) {
+                QFont big = w->edit1()->font();
+                big.setPointSize(points);
+                w->edit1()->setFont(big);
+            }
+            const QImage shot = w->edit1()->viewport()->grab().toImage();
+            QCOMPARE(test::inkBands(shot), 4);
+        }
     }
 
     void eachRequestOpensItsOwnNotepad() {
@@ -195,6 +227,14 @@ private slots:
         QCOMPARE(started.size(), size_t(1));
         QCOMPARE(started[0].program, std::string("xdg-open"));
         QCOMPARE(started[0].args, std::vector<std::string>{(f->dir.path() / "N.HTM").string()});
+
+        // A desktop with no program for web pages: its opener fails, and the user is told.
+        setProgramStarter(nullptr);
+        const fs::path opener = f->dir.write("bin/xdg-open", "#!/bin/sh\nexit 3\n");
+        fs::permissions(opener, fs::perms::owner_all);
+        const std::string path = qgetenv("PATH").toStdString();
+        QCOMPARE(saveAlong(opener.parent_path().string() + ":" + path, "n.htm"),
+                 ui("بر روي سيستم شما نرم افزاري براي نمايش صفحات وب نصب نشده است"));
     }
 
     void refusalsAndAFailedSaveAreShown() {
@@ -259,25 +299,15 @@ private slots:
     }
 
     void withoutTheOfficeSuiteNothingIsWritten() {
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QByteArray::fromStdString(f->dir.path().string()));
         f->state.fishtext = "notes";
         open();
-        QString shown;
-        answerBox(&shown);
-        choose(f->dir.path() / "n.xls");
-        click("save");
-        qputenv("PATH", path);
-        QCOMPARE(shown, ui("بر روي سيستم شما نرم افزار اکسل از مجموعه آفيس نصب نشده است"));
+        QCOMPARE(saveAlong(f->dir.path(), "n.xls"),
+                 ui("بر روي سيستم شما نرم افزار اکسل از مجموعه آفيس نصب نشده است"));
         QVERIFY(!fs::exists(f->dir.path() / "N.XLS"));
         const std::string log = test::readBytes(f->dir.path() / "FONT" / "ERROR.MSG");
         QVERIFY(log.find(" P: SAVE.CLICK E:  1426 ") != std::string::npos);
-        qputenv("PATH", QByteArray::fromStdString(f->dir.path().string()));
-        answerBox(&shown);
-        choose(f->dir.path() / "n.doc");
-        click("save");
-        qputenv("PATH", path);
-        QCOMPARE(shown, ui("بر روي سيستم شما نرم افزار ورد از مجموعه آفيس نصب نشده است"));
+        QCOMPARE(saveAlong(f->dir.path(), "n.doc"),
+                 ui("بر روي سيستم شما نرم افزار ورد از مجموعه آفيس نصب نشده است"));
         QVERIFY(!fs::exists(f->dir.path() / "N.DOC"));
     }
 };

@@ -2,6 +2,7 @@
 
 #include "reader/helpers/font_text.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/text_box.h"
 #include "reader/notepad/notepad_lib_core.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -66,7 +67,10 @@ NotesReport::NotesReport(const ReportDefinition& definition, const QString& titl
         QTextBlockFormat b;
         b.setLayoutDirection(def_.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         b.setAlignment(align);
-        if (rule) b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+        b.setLineHeight(kVowelledLineHeight, QTextBlockFormat::ProportionalHeight);
+        if (rule)
+            b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                          QTextLength(QTextLength::PercentageLength, 100));
         QTextCharFormat c;
         c.setFont(font);
         if (first)
@@ -94,7 +98,8 @@ int NotesReport::layout(QPrinter* printer) {
     page_ = printer->pageRect(QPrinter::DevicePixel);
     page_.moveTopLeft(QPointF(0, 0));
     doc_.documentLayout()->setPaintDevice(printer);
-    footer_ = def_.footerPageNumber == "none" ? 0 : QFontMetricsF(fontOf(def_.footerFont), printer).height() * 2;
+    footer_ =
+        def_.footerPageNumber == "none" ? 0 : QFontMetricsF(fontOf(def_.footerFont), printer).height() * 2;
     doc_.setPageSize(QSizeF(page_.width(), page_.height() - footer_));
     return doc_.pageCount();
 }
@@ -118,8 +123,8 @@ void NotesReport::renderPage(QPainter& painter, int page) {
         painter.setFont(fontOf(def_.footerFont));
         Qt::Alignment a = alignmentOf(def_.footerPageNumber);
         if (a == Qt::AlignJustify) a = Qt::AlignHCenter;
-        painter.drawText(QRectF(0, page_.height() - footer_, page_.width(), footer_), int(a | Qt::AlignBottom),
-                         persianNumber(page));
+        painter.drawText(QRectF(0, page_.height() - footer_, page_.width(), footer_),
+                         int(a | Qt::AlignBottom), persianNumber(page));
         painter.restore();
     }
 }

@@ -11,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,9 +27,8 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
     auto* title = new QLabel(name);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
-    edit_ = new QPlainTextEdit;
+    edit_ = new TextBox;
     edit_->setObjectName("edit");
-    makeRightToLeft(edit_);
     loaded_ = readRegularFile(file).value_or(std::string());
     edit_->setPlainText(toQ(boxDisplay(loaded_)));
     layout->addWidget(edit_);

@@ -8,22 +8,22 @@
 #include <filesystem>
 #include <string>
 
-class QPlainTextEdit;
-
 namespace tavorin {
+
+class TextBox;
 
 class TextWindow : public QWidget {
     Q_OBJECT
 public:
     explicit TextWindow(const std::filesystem::path& file, QWidget* parent = nullptr);
-    QPlainTextEdit* edit() const { return edit_; }
+    TextBox* edit() const { return edit_; }
     // Writes the box back (a new file renamed over the old); a failure is shown and changes nothing.
     bool save();
 
 private:
     std::filesystem::path file_;
     std::string loaded_;
-    QPlainTextEdit* edit_ = nullptr;
+    TextBox* edit_ = nullptr;
 };
 
 // Opens the file in a new text window, modeless in the application window.

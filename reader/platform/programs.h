@@ -20,7 +20,11 @@ std::optional<std::filesystem::path> findProgram(std::string_view name);
 bool isExecutableFile(const std::filesystem::path& path);
 
 // Starts the program without waiting for it (its output goes nowhere); false when it cannot start.
-bool startProgram(const std::string& program, const std::vector<std::string>& args);
+// When it ends by itself with a status other than 0 within its first kQuickFailure (the desktop's
+// opener finding no program for the file), failed is called with that status, on a thread of its own.
+inline constexpr std::chrono::seconds kQuickFailure{10};
+bool startProgram(const std::string& program, const std::vector<std::string>& args,
+                  std::function<void(int status)> failed = {});
 
 // Tests replace what startProgram does (nullptr restores it), to see the requests without starting.
 using ProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
@@ -28,7 +32,8 @@ void setProgramStarter(ProgramStarter starter);
 
 namespace detail {
 // The system's own start of a program that nobody waits for (each system's file).
-bool startDetached(const std::string& program, const std::vector<std::string>& args);
+bool startDetached(const std::string& program, const std::vector<std::string>& args,
+                   std::function<void(int status)> failed);
 } // namespace detail
 
 // Runs the program to its end, at most limit long: whileWaiting is called every few milliseconds

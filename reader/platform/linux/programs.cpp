@@ -1,5 +1,6 @@
 #include "reader/platform/programs.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -72,11 +73,19 @@ std::optional<fs::path> findProgram(std::string_view name) {
     return std::nullopt;
 }
 
-bool detail::startDetached(const std::string& program, const std::vector<std::string>& args) {
+bool detail::startDetached(const std::string& program, const std::vector<std::string>& args,
+                           std::function<void(int status)> failed) {
     const pid_t pid = spawn(program, args);
     if (pid < 0) return false;
     // Nobody waits for it here: a thread of its own collects it when it ends, so it leaves no zombie.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    std::thread([pid, failed = std::move(failed), start = std::chrono::steady_clock::now()] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (failed && WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
+            std::chrono::steady_clock::now() - start < kQuickFailure)
+            failed(WEXITSTATUS(status));
+    }).detach();
     return true;
 }
 

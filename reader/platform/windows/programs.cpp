@@ -109,11 +109,23 @@ std::optional<fs::path> findProgram(std::string_view name) {
     return std::nullopt;
 }
 
-bool detail::startDetached(const std::string& program, const std::vector<std::string>& args) {
+bool detail::startDetached(const std::string& program, const std::vector<std::string>& args,
+                           std::function<void(int status)> failed) {
     // A program started to stay (a viewer) outlives the reader: no job ends it.
     Started s = spawn(program, args, false);
     if (!s.process) return false;
-    CloseHandle(s.process);
+    if (!failed) {
+        CloseHandle(s.process);
+        return true;
+    }
+    std::thread([process = s.process, failed = std::move(failed)] {
+        DWORD code = 0;
+        const auto ms = DWORD(std::chrono::milliseconds(kQuickFailure).count());
+        if (WaitForSingleObject(process, ms) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code) &&
+            code != 0)
+            failed(int(code));
+        CloseHandle(process);
+    }).detach();
     return true;
 }
 
