@@ -164,10 +164,30 @@ AppWindow* AppWindow::instance() {
 }
 
 void AppWindow::place(QWidget* form) {
+    // Forms of the same kind already open (notepads) come to the front, and the new one opens offset
+    // from them (down and to the left, as right-to-left windows cascade), so that all can be seen.
+    std::vector<QPointer<QWidget>> kin;
+    for (const auto& f : forms_)
+        if (f && !f->isHidden() && !form->objectName().isEmpty() && f->objectName() == form->objectName())
+            kin.push_back(f);
+    for (const auto& f : kin) {
+        forms_.erase(std::find(forms_.begin(), forms_.end(), f));
+        forms_.push_back(f);
+        f->raise();
+    }
     form->setParent(this, Qt::Widget | Qt::FramelessWindowHint);
     form->setAttribute(Qt::WA_DeleteOnClose);
     const QSize s = form->size();
-    form->move(std::max(0, (width() - s.width()) / 2), std::max(0, (height() - s.height()) / 2));
+    QPoint at(std::max(0, (width() - s.width()) / 2), std::max(0, (height() - s.height()) / 2));
+    constexpr int kStep = 32;
+    const auto taken = [&](QPoint p) {
+        return std::any_of(kin.begin(), kin.end(), [&](const auto& f) { return f->pos() == p; });
+    };
+    for (int i = 0; i < 12 && taken(at); ++i) {
+        at += QPoint(-kStep, kStep);
+        if (at.x() < 0 || at.y() + s.height() > height()) at = QPoint(std::max(0, width() - s.width()), 0);
+    }
+    form->move(at);
     forms_.emplace_back(form);
     connect(form, &QObject::destroyed, this, [this, form] { forget(form); });
     form->show();

@@ -80,6 +80,36 @@ private slots:
         QTRY_VERIFY(app->forms().empty());
     }
 
+    // Forms of one kind (notepads): a new one opens offset from the open ones, which come to the
+    // front with it though another form had covered them; when it closes, the one behind it (the
+    // previous of its kind) is the active form, in front.
+    void formsOfOneKindStayInSight() {
+        auto* covering = new QWidget;
+        covering->resize(app->size());
+        app->openModeless(covering);
+        const auto open = [this] {
+            auto* w = new QLineEdit;
+            w->setObjectName("notepad_lib");
+            w->resize(300, 200);
+            app->openModeless(w);
+            return w;
+        };
+        QPointer<QLineEdit> first = open();
+        QTest::mouseClick(covering, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(app->activeForm(), covering);
+        QPointer<QLineEdit> second = open();
+        QVERIFY(second->pos() != first->pos());
+        const QPoint firstCorner = first->geometry().topRight() + QPoint(-3, 3);
+        QCOMPARE(app->childAt(firstCorner), first.data());
+        second->close();
+        QTRY_COMPARE(app->activeForm(), first.data());
+        QTRY_VERIFY(first->hasFocus());
+        QCOMPARE(app->childAt(first->geometry().center()), first.data());
+        first->close();
+        covering->close();
+        QTRY_VERIFY(app->forms().empty());
+    }
+
     void destroyingTheWindowWithFormsStillOpenIsSafe() {
         SharedState otherState;
         auto* other = new AppWindow(otherState, paths);
