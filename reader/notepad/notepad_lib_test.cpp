@@ -218,6 +218,52 @@ private slots:
         QCOMPARE(started[0].args, std::vector<std::string>{saved.string()});
     }
 
+    // The text window is a whole window of its own over the notepad (nothing of the notepad shows
+    // through it), and its close asks before edits are lost: cancel keeps it, save writes them,
+    // discard leaves the file as it was.
+    void theTextWindowAsksBeforeEditsAreLost() {
+        open();
+        const fs::path file = f->dir.write("NOTES.TXT", "one");
+        const auto openText = [&] {
+            openTextWindow(file);
+            return QPointer<TextWindow>(qobject_cast<TextWindow*>(f->app->activeForm()));
+        };
+        QPointer<TextWindow> text = openText();
+        QVERIFY(text);
+        QVERIFY(QTest::qWaitForWindowExposed(f->app));
+        const QImage shot = f->app->grab().toImage();
+        const QRect r = text->geometry();
+        for (const QPoint p :
+             {r.topLeft() + QPoint(3, r.height() / 2), r.topRight() + QPoint(-3, r.height() / 2),
+              r.bottomLeft() + QPoint(r.width() / 2, -3)})
+            QCOMPARE(shot.pixel(p), text->grab().toImage().pixel(text->mapFrom(f->app, p)));
+
+        const auto closeAnswering = [&](int button) {
+            QStringList buttons;
+            test::whenModal<MsgBoxWindow>([&](MsgBoxWindow* box) {
+                for (auto* b : box->buttons())
+                    buttons << b->text();
+                box->buttons().at(size_t(button))->click();
+            });
+            text->findChild<QPushButton*>("close")->click();
+            return buttons;
+        };
+        text->edit()->setPlainText("two");
+        QCOMPARE(closeAnswering(2), (QStringList{ui("ذخيره"), ui("ذخيره نشود"), ui("انصراف")}));
+        QVERIFY(text && text->isVisible());
+        closeAnswering(1);
+        QTRY_VERIFY(text.isNull());
+        QCOMPARE(test::readBytes(file), std::string("one"));
+        text = openText();
+        text->edit()->setPlainText("three");
+        closeAnswering(0);
+        QTRY_VERIFY(text.isNull());
+        QCOMPARE(test::readBytes(file), std::string("three"));
+        text = openText();
+        text->findChild<QPushButton*>("close")->click(); // unedited: no question
+        QTRY_VERIFY(text.isNull());
+    }
+
     void saveAsWebPageOpensTheBrowser() {
         f->state.fishtext = "a\rb";
         open();

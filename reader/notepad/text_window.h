@@ -19,6 +19,12 @@ public:
     TextBox* edit() const { return edit_; }
     // Writes the box back (a new file renamed over the old); a failure is shown and changes nothing.
     bool save();
+    // The box differs from the file as last read or saved.
+    bool edited() const;
+
+protected:
+    // Edits not saved: asks whether to save them, discard them, or keep the window open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     std::filesystem::path file_;
