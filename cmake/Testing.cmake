@@ -60,3 +60,15 @@ function(tavorin_add_qttest name)
   set_tests_properties(${entries} PROPERTIES LABELS window TIMEOUT ${T_TIMEOUT} RUN_SERIAL TRUE
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TAVORIN_SOURCE_DIR=${CMAKE_SOURCE_DIR};TAVORIN_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
+
+# tavorin_add_reader_script_test(NAME SCRIPT)
+# A shell script that drives the real reader under Xvfb and openbox: called with the reader, the sample
+# disc's CAB folder and a scratch folder of its own in the build tree; exit 77 skips it.
+function(tavorin_add_reader_script_test name script)
+  add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${script} $<TARGET_FILE:Tavorin>
+                                ${CMAKE_BINARY_DIR}/disc/CAB ${CMAKE_BINARY_DIR}/${name})
+  # Given the offscreen platform, as a shell running the other window tests often exports it: the
+  # script must set what its own display needs.
+  set_tests_properties(${name} PROPERTIES LABELS window RUN_SERIAL TRUE TIMEOUT 300 SKIP_RETURN_CODE 77
+                                          ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+endfunction()

@@ -1,6 +1,10 @@
 # Sourced by the scripts that drive the real reader under Xvfb: a private X display with a window
 # manager, a scratch installation copied from a disc's CAB folder, the reader started and watched.
 #
+#   x_test_begin READER CAB SCRATCH
+#                             for a test script: exits 77 (skipped) when a tool is missing, sets
+#                             reader, cab, scratch (made) and log (emptied); x_fail MESSAGE counts a
+#                             failure in `failed` and keeps a screenshot beside it
 #   x_start [--no-wm] [N]     starts Xvfb on display N, or on a free one, (exported as DISPLAY) and
 #                             openbox on it; the programs started after it draw there (Qt's xcb
 #                             platform, whatever platform the caller's shell chose)
@@ -12,6 +16,14 @@
 #   reader_wait_exit SECONDS  waits for the reader to end; sets READER_STATUS (empty: still running)
 #   pixel X Y                 "R,G,B" of a point of the screen
 #   app_x / app_y             the application window's top left corner (1024 x 768, centred)
+#   at X Y                    moves the pointer to a point of the application window
+#   library_shown             true while the library window shows
+#   reader_open_library BIN CAB DIR LOG
+#                             installs CAB into DIR, starts BIN there and opens the library from the
+#                             menu (one more start when the movie takes no click); false when it did not
+#                             open
+#   descendants PID           the processes below PID, recursively
+#   still_running PIDS...     those of the processes that still run
 
 SCREEN_W=1280
 SCREEN_H=1024
@@ -84,4 +96,67 @@ reader_wait_exit() {
 
 pixel() {
   import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | sed -n '2s/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+at() { xdotool mousemove $((app_x + $1)) $((app_y + $2)); }
+
+# The library's tree is white where the menu has a button, and its title bar is dark where the menu's
+# page is still white while its movie loads.
+library_shown() {
+  [ "$(pixel $((app_x + 780)) $((app_y + 700)))" = "255,255,255" ] &&
+    [ "$(pixel $((app_x + 300)) $((app_y + 8)))" != "255,255,255" ]
+}
+
+reader_open_library() {
+  local start i j
+  # The menu's library button, once the movie is ready; a click is given time to open the window
+  # (a second window would open on a second click). The movie's buttons take a click after the
+  # pointer has moved over them. A movie that takes no click for a minute (a loaded machine) gets
+  # one more start of the reader.
+  for start in 1 2; do
+    reader_install "$2" "$3"
+    reader_start "$1" "$3" "$4"
+    for i in $(seq 6); do
+      at 860 690 && sleep 0.1 && at 878 697 && sleep 0.1 && xdotool click 1
+      for j in $(seq 50); do library_shown && sleep 0.5 && library_shown && return 0; sleep 0.2; done
+    done
+    echo "the menu took no click; starting the reader again"
+    kill "$READER_PID" 2>/dev/null
+    wait "$READER_PID" 2>/dev/null
+  done
+  library_shown
+}
+
+descendants() {
+  local c
+  for c in $(ps -o pid= --ppid "$1"); do
+    echo "$c"
+    descendants "$c"
+  done
+}
+
+still_running() {
+  local p
+  for p in "$@"; do
+    [ -d "/proc/$p" ] && ! grep -q '^State:.*Z' "/proc/$p/status" 2>/dev/null && echo "$p"
+  done
+  return 0
+}
+
+x_test_begin() {
+  local tool
+  reader=$1 cab=$2 scratch=$3
+  for tool in Xvfb openbox xdotool import; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  mkdir -p "$scratch"
+  log="$scratch/reader.log"
+  : >"$log"
+  failed=0
+}
+
+x_fail() {
+  failed=$((failed + 1))
+  echo "FAIL: $* (screen: $scratch/fail-$failed.png)"
+  import -window root "$scratch/fail-$failed.png" 2>/dev/null
 }
