@@ -5,15 +5,17 @@
 // line; and a paste with nothing to paste does nothing (the toolkit's own paste ends the program when
 // no program owns the clipboard or the selection).
 
+#include <QFont>
 #include <QTextEdit>
 
 class QMimeData;
 
 namespace tavorin {
 
-// Line height of the boxes and of the printed notes, in percent of the font's: the marks above and
-// below a line of vowelled Quran text reach this far.
-inline constexpr int kVowelledLineHeight = 160;
+// The line height, in percent of the font's own, at which vowelled lines in that font keep clear of
+// each other: measured from the ink of stacked marks (shadda with a vowel above, tanwin, kasra below)
+// as the font draws them, with a gap of a tenth of a line (at least two pixels); never below 100.
+int vowelledLineHeight(const QFont& font);
 
 class TextBox : public QTextEdit {
 public:
@@ -22,6 +24,7 @@ public:
     void setPlainText(const QString& text);
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 };

@@ -138,20 +138,22 @@ private slots:
     }
 
     // Vowelled lines keep clear of each other: the marks above one line and below the other never
-    // touch, at the box's own size and at a large one.
+    // touch (four lines show four times the bands of ink of one), in the box's own font and in the
+    // other faces a system may give it, small and large.
     void vowelledLinesNeverTouch() {
-        const std::string verse = fa("لِلَّهِ رَبِّ الْعَالَمِينَ");
-        f->state.fishtext = verse + "\r\n" + verse + "\r\n" + verse + "\r\n" + verse;
+        const QString verse = ui("لِلَّهِ رَبِّ الْعَالَمِينَ حَقٌّ عَظِيمٍ");
         open();
         QVERIFY(QTest::qWaitForWindowExposed(w));
-        for (const int points : {0, 28}) {
-            if (points) {
-                QFont big = w->edit1()->font();
-                big.setPointSize(points);
-                w->edit1()->setFont(big);
-            }
-            const QImage shot = w->edit1()->viewport()->grab().toImage();
-            QCOMPARE(test::inkBands(shot), 4);
+        const auto bands = [this](const QString& text) {
+            w->edit1()->setPlainText(text);
+            return test::inkBands(w->edit1()->viewport()->grab().toImage());
+        };
+        for (const auto& [family, points] : std::vector<std::pair<QString, int>>{
+                 {QString(), 0}, {"DejaVu Sans", 9}, {"DejaVu Sans", 28}, {"Amiri", 9}, {"Amiri", 20}}) {
+            if (points) w->edit1()->setFont(QFont(family, points));
+            const int one = bands(verse);
+            QVERIFY(one > 0);
+            QCOMPARE(bands(QStringList(4, verse).join('\n')), 4 * one);
         }
     }
 

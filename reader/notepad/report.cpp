@@ -67,7 +67,7 @@ NotesReport::NotesReport(const ReportDefinition& definition, const QString& titl
         QTextBlockFormat b;
         b.setLayoutDirection(def_.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
         b.setAlignment(align);
-        b.setLineHeight(kVowelledLineHeight, QTextBlockFormat::ProportionalHeight);
+        b.setLineHeight(vowelledLineHeight(font), QTextBlockFormat::ProportionalHeight);
         if (rule)
             b.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
                           QTextLength(QTextLength::PercentageLength, 100));
