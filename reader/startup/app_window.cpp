@@ -311,7 +311,7 @@ void AppWindow::nextTheme() {
 }
 
 bool AppWindow::hidden(const QWidget* form) const {
-    if (isMinimized() || !isVisible()) return true;
+    if (isMinimized()) return true;
     const auto all = forms();
     auto it = std::find(all.begin(), all.end(), form);
     if (it == all.end()) return false;

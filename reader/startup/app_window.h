@@ -85,7 +85,8 @@ public:
     void setBackground(const QPixmap& picture);
     void setBackgroundColour(const QColor& colour);
 
-    // Whether the other forms open in front of the form hide it whole, or the reader is minimised.
+    // Whether the other forms open in front of the form hide it whole, or the reader is minimised (a
+    // reader not yet shown hides nothing: the menu movie loads behind the splash).
     bool hidden(const QWidget* form) const;
 
 signals:
