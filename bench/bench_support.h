@@ -4,6 +4,7 @@
 
 #include "reader/library/test_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,12 @@ inline const char* const kStamp = "complete-v1";
 // Wider than the tests' fields, as large real libraries have them.
 inline constexpr schema::Widths kWidths{
     .code = 10, .bookName = 80, .writer = 60, .publisher = 60, .number = 5, .chapterName = 80};
+
+// The middle value (of an odd count; the upper middle of an even one).
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 inline double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();

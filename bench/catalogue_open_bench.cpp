@@ -91,11 +91,6 @@ void buildLibrary(const fs::path& dir) {
     std::printf("library built in %.1f s\n", msSince(t0) / 1000);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void measure(const char* label, const fs::path& dir) {
     warm(dir / "data" / "LibMain.dbf");
     warm(dir / "data" / "LibList.dbf");

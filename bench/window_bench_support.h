@@ -2,6 +2,7 @@
 // Helpers shared by the benchmarks that drive the reader's real windows: medians and waiting with the
 // event loop running.
 
+#include "bench/bench_support.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/library/main_lib.h"
 #include "reader/platform/font_stand_ins.h"
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace tavorin::bench {
-
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Wall-clock milliseconds, the clock of the pages' own time stamps (performance.timeOrigin + now()).
 inline double epochMs() {
