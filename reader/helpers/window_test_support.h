@@ -1,8 +1,9 @@
 #pragma once
-// Window tests: driving boxes that run their own event loop, the test program's entry (HTML views
-// need the sandbox off when the tests run as root), and a display of the test's own under a real
-// window manager (tests/window_manager_display.h).
+// Window tests: driving boxes that run their own event loop, the test program's entry (the HTML engine
+// set up as the reader sets it up), and a display of the test's own under a real window manager
+// (tests/window_manager_display.h).
 
+#include "reader/helpers/engine_environment.h"
 #include "tests/scratch_folder.h"
 #include "tests/window_manager_display.h"
 
@@ -30,10 +31,10 @@ template <class T> void whenModal(std::function<void(T*)> act) {
 }
 
 // The body of a window test program's entry: a config folder of its own (tests/scratch_folder.h), the
-// sandbox off when run as root.
+// HTML engine as the reader runs it (its sandbox off when run as root).
 template <class TestClass> int runWindowTest(int argc, char** argv) {
     ScratchConfig config;
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    setUpEngineEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

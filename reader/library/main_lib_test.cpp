@@ -698,7 +698,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    tavorin::setUpEngineEnvironment();
     QApplication a(argc, argv);
     MainLibTest t;
     return QTest::qExec(&t, argc, argv);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavorin {
@@ -30,7 +31,17 @@ bool startProgram(const std::string& program, const std::vector<std::string>& ar
 using ProgramStarter = std::function<bool(const std::string& program, const std::vector<std::string>& args)>;
 void setProgramStarter(ProgramStarter starter);
 
+// The variables the reader changed for itself and its HTML engine at start, with the values they had
+// (nullopt: unset): the programs it starts get them as they were, so that the reader's settings of the
+// engine and the allocator do not reach the office suite or the desktop's browser.
+using EnvironmentBefore = std::vector<std::pair<std::string, std::optional<std::string>>>;
+void setOutsideEnvironment(EnvironmentBefore before);
+
 namespace detail {
+// The environment for a program started now: this process's own, with the variables above as they
+// were ("NAME=value" entries).
+std::vector<std::string> outsideEnvironment(const std::vector<std::string>& own);
+
 // The system's own start of a program that nobody waits for (each system's file).
 bool startDetached(const std::string& program, const std::vector<std::string>& args,
                    std::function<void(int status)> failed);

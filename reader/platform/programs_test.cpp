@@ -1,6 +1,4 @@
-// Programs the reader starts keep none of its own files: a program left running after the reader
-// (the office suite showing a note, the user's browser) would otherwise hold the sockets of the HTML
-// engine's helper processes open, and those helpers would outlive the reader.
+// What programs the reader starts inherit of it.
 
 #include "reader/platform/files.h"
 #include "reader/platform/programs.h"
@@ -8,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include <fcntl.h>
@@ -16,6 +15,9 @@
 using namespace tavorin;
 namespace fs = std::filesystem;
 
+// They keep none of its own files: a program left running after the reader (the office suite showing
+// a note, the user's browser) would otherwise hold the sockets of the HTML engine's helper processes
+// open, and those helpers would outlive the reader.
 TEST(Programs, StartedProgramsInheritNoFileOfTheReader) {
     tavorin::test::ScratchDir dir;
     // A descriptor the system would hand on: no close-on-exec, as the HTML engine's sockets have.
@@ -39,4 +41,21 @@ TEST(Programs, StartedProgramsInheritNoFileOfTheReader) {
     }
     ::close(held);
     ::close(opened);
+}
+
+// What the reader changed for itself and its engine reaches the programs it starts as it was.
+TEST(OutsideEnvironment, ProgramsGetTheVariablesAsTheUserHadThem) {
+    setOutsideEnvironment({{"TAVORIN_TEST_CHANGED", "users"}, {"TAVORIN_TEST_ADDED", std::nullopt}});
+    EXPECT_EQ(
+        detail::outsideEnvironment({"PATH=/bin", "TAVORIN_TEST_CHANGED=readers", "TAVORIN_TEST_ADDED=1"}),
+        (std::vector<std::string>{"PATH=/bin", "TAVORIN_TEST_CHANGED=users"}));
+
+    ::setenv("TAVORIN_TEST_CHANGED", "readers", 1);
+    ::setenv("TAVORIN_TEST_ADDED", "1", 1);
+    const RunOutcome run = runProgram(
+        "sh", {"-c", "test \"$TAVORIN_TEST_CHANGED\" = users && test -z \"${TAVORIN_TEST_ADDED+set}\""},
+        std::chrono::seconds(10));
+    EXPECT_TRUE(run.started);
+    EXPECT_EQ(run.exitCode, 0);
+    setOutsideEnvironment({});
 }

@@ -1,5 +1,6 @@
 // The reader Tavorin: start-up, the menu window, then events until the menu window ends them.
 
+#include "reader/helpers/engine_environment.h"
 #include "reader/platform/font_stand_ins.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/amadmain.h"
@@ -12,15 +13,9 @@
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 int main(int, char** argv) {
-    // Chromium refuses to run as root inside its sandbox.
-#ifndef _WIN32
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-#endif
+    tavorin::setUpEngineEnvironment();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The reader takes no arguments: neither the toolkit nor the HTML engine sees any.
     int qtArgc = 1;

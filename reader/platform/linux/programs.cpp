@@ -38,10 +38,18 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attr, 0);
+    std::vector<std::string> own;
+    for (char** e = environ; *e; ++e)
+        own.emplace_back(*e);
+    std::vector<std::string> env = detail::outsideEnvironment(own);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
     const bool bare = program.find('/') == std::string::npos;
-    const int rc = bare ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ)
-                        : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    const int rc = bare ? posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data())
+                        : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
