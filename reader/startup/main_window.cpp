@@ -6,6 +6,7 @@
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"
+#include "reader/platform/memory.h"
 #include "reader/startup/amadmain.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/keymode.h"
@@ -19,13 +20,25 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmapCache>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace tavorin {
+
+namespace {
+// Long enough for the engine to have ended the page's renderer and freed what the browser side held.
+constexpr int kTrimAfterReleaseMs = 1500;
+// Two or three frames of the movie: a button lit under the pointer has gone back to rest.
+constexpr int kRestMs = 120;
+constexpr int kFrameOnScreenMs = 100;
+} // namespace
 
 MainMenu::MainMenu(AppWindow& app) : app_(app) {
     setObjectName("main");
@@ -76,24 +89,85 @@ bool MainMenu::load() {
 
     flash_main_ = new MenuPlayer(this);
     flash_main_->setGeometry(rect());
+    still_ = new QLabel(this);
+    still_->setObjectName("menuStill");
+    still_->setGeometry(rect());
+    still_->hide();
     connect(flash_main_, &MenuPlayer::fsCommand, this, &MainMenu::FSCommand);
-    connect(flash_main_, &MenuPlayer::ready, this, [] {
-        // A line for the start-up bench: the menu movie's first frame is on the screen.
+    connect(flash_main_, &MenuPlayer::ready, this, [this] {
+        // A line for the benchmarks: the menu movie's first frame is on the screen.
         if (std::getenv("TAVORIN_REPORT_READY")) {
             std::fprintf(stderr, "tavorin: menu ready\n");
             std::fflush(stderr);
         }
+        movieShows();
     });
     // Above 100 % the movie of the same menu painted at 200 % (main@2x.swf), where the disc has it.
     if (const auto ruffle = MenuPlayer::ruffleFolder(app_.paths()))
         flash_main_->play(pictureForScreen(movie), *ruffle);
-    connect(&app_, &AppWindow::formsChanged, this, &MainMenu::playWhileSeen);
+    connect(&app_, &AppWindow::formsChanged, this, &MainMenu::followForms);
     return true;
 }
 
+void MainMenu::followForms() {
+    QWidget* front = app_.activeForm();
+    if (front == this)
+        uncover();
+    else if (front)
+        cover();
+    playWhileSeen();
+}
+
 void MainMenu::playWhileSeen() {
-    // A hidden page stops drawing, and the player pauses the movie until it shows again.
-    if (flash_main_) flash_main_->page()->setVisible(!app_.hidden(this));
+    // A hidden page stops drawing, and the player pauses the movie until it shows again. A released
+    // page stays as it is (made visible, it would load again), and so does one whose buttons are
+    // going back to rest for the picture.
+    if (flash_main_ && !flash_main_->isReleased() && !covering_)
+        flash_main_->page()->setVisible(!app_.hidden(this));
+}
+
+void MainMenu::cover() {
+    if (!flash_main_ || flash_main_->isReleased() || covering_ || closing_) return;
+    pendingClick_.reset();
+    // While the movie loads again the picture already there stays.
+    if (!still_->isHidden()) return releasePlayer();
+    // The pointer is on the form in front now: the picture shows the buttons at rest.
+    flash_main_->pointerLeft();
+    covering_ = true;
+    QTimer::singleShot(kRestMs, this, [this] {
+        covering_ = false;
+        if (app_.activeForm() != this && !closing_) releasePlayer();
+    });
+}
+
+void MainMenu::releasePlayer() {
+    if (still_->isHidden()) still_->setPixmap(flash_main_->grab());
+    still_->show();
+    still_->raise();
+    flash_main_->release();
+    // The browser process frees much of what the page held once the page has gone.
+    QTimer::singleShot(kTrimAfterReleaseMs, this, [] { releaseFreeMemory(); });
+}
+
+void MainMenu::uncover() {
+    if (!flash_main_ || !flash_main_->isReleased() || closing_) return;
+    flash_main_->restore();
+    still_->raise();
+    // The background pictures of the forms that have closed (some 3 MiB each) would stay in Qt's
+    // cache of loaded pictures.
+    QPixmapCache::clear();
+}
+
+void MainMenu::movieShows() {
+    releaseFreeMemory();
+    if (flash_main_->isReleased() || still_->isHidden()) return;
+    // The movie's frame reaches the screen a little after the page has drawn it.
+    QTimer::singleShot(kFrameOnScreenMs, this, [this] {
+        if (flash_main_->isReleased() || still_->isHidden()) return;
+        still_->hide();
+        still_->clear();
+        if (pendingClick_) flash_main_->click(*std::exchange(pendingClick_, std::nullopt));
+    });
 }
 
 void MainMenu::initialise(bool withSplash) {
@@ -140,6 +214,12 @@ bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
         close();
         return true;
     }
+    // A click on the picture (the press has brought the menu to the front) waits for the movie.
+    if (watched == still_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        pendingClick_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -154,6 +234,7 @@ void MainMenu::closeEvent(QCloseEvent* event) {
 
 void MainMenu::resizeEvent(QResizeEvent*) {
     if (flash_main_) flash_main_->setGeometry(rect());
+    if (still_) still_->setGeometry(rect());
 }
 
 } // namespace tavorin

@@ -1,10 +1,17 @@
 #pragma once
 // The menu window `main`: fills the application window with the menu movie player and turns the
 // movie's commands into actions. Closing it ends the reader.
+//
+// While another form is in front of it the player is released and a picture of its last frame stands
+// in its place; when the menu is in front again the movie loads afresh behind the picture, which goes
+// once the movie shows. A click on the picture meanwhile waits for the movie and is then given to it.
 
 #include "reader/startup/main_window_core.h"
 
 #include <QWidget>
+#include <optional>
+
+class QLabel;
 
 namespace tavorin {
 
@@ -25,6 +32,8 @@ public:
     void initialise(bool withSplash = true);
 
     MenuPlayer* player() const { return flash_main_; }
+    // The picture standing in for the movie (hidden while the movie shows).
+    QLabel* still() const { return still_; }
 
 public slots:
     // One fscommand of the movie.
@@ -42,12 +51,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The player follows the forms: released while another form is in front, back when the menu is.
+    void followForms();
     // The movie plays only while it can be seen: hidden whole behind other forms, or with the reader
     // minimised, it would keep drawing every frame for nobody.
     void playWhileSeen();
+    void cover();
+    void releasePlayer();
+    void uncover();
+    void movieShows();
 
     AppWindow& app_;
     MenuPlayer* flash_main_ = nullptr;
+    QLabel* still_ = nullptr;
+    std::optional<QPoint> pendingClick_;
+    bool covering_ = false; // the movie's buttons are going back to rest before the picture is taken
     bool closing_ = false;
 };
 

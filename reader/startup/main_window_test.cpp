@@ -7,7 +7,7 @@
 #include "reader/startup/test_movie.h"
 #include "reader/startup/window_test_support.h"
 
-#include <QPointer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -22,10 +22,14 @@ class MainMenuTest : public QObject, tavorin::test::MenuFixture {
         QVERIFY(MenuFixture::startMenu());
     }
 
+    void waitForTheMovie() {
+        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
+        QVERIFY(menu->player()->isReady() || ready.wait(30000));
+    }
+
     // Clicks the middle of the movie once the player is ready.
     void clickTheMovie() {
-        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
-        QVERIFY(ready.count() || ready.wait(30000));
+        waitForTheMovie();
         QTest::qWait(100);
         QWidget* target = menu->player()->focusProxy();
         QVERIFY(target);
@@ -72,12 +76,11 @@ private slots:
         QVERIFY(loaded);
     }
 
-    // A movie hidden whole behind a form, or in a minimised reader, rests (its page is hidden, which
-    // pauses the player) instead of drawing every frame for nobody; a smaller form leaves it playing.
-    void theMovieRestsWhileItCannotBeSeen() {
+    // In a minimised reader the movie rests (its page is hidden, which pauses the player) instead of
+    // drawing every frame for nobody; behind a form it is released altogether (below).
+    void theMovieRestsWhileTheReaderIsMinimised() {
         startMenu("persian", "1");
-        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
-        QVERIFY(ready.count() || ready.wait(30000));
+        waitForTheMovie();
         const auto hidden = [this] {
             int answer = -1;
             menu->player()->page()->runJavaScript("document.hidden",
@@ -85,18 +88,6 @@ private slots:
             return QTest::qWaitFor([&] { return answer >= 0; }, 5000) ? answer : -1;
         };
         QTRY_COMPARE(hidden(), 0);
-        QPointer<QWidget> small = new QWidget;
-        small->resize(300, 200);
-        app->openModeless(small);
-        QTRY_COMPARE(hidden(), 0);
-        QPointer<QWidget> whole = new QWidget;
-        whole->resize(app->size());
-        app->openModeless(whole);
-        QTRY_COMPARE(hidden(), 1);
-        whole->close();
-        QTRY_VERIFY(whole.isNull());
-        QTRY_COMPARE(hidden(), 0);
-        small->close();
         app->minimize();
         QTRY_COMPARE(hidden(), 1);
         app->showNormal();
@@ -152,6 +143,51 @@ private slots:
         QCOMPARE(app->windowTitle(), QString("My Library"));
         const std::string log = tavorin::test::readBytes(other.path() / "FONT" / "ERROR.MSG");
         QVERIFY(log.find(" E:     1 M: ") != std::string::npos);
+    }
+
+    // Another form in front: the player's page is discarded and a picture of the movie stands in; the
+    // menu in front again loads the movie afresh behind the picture, which goes once the movie shows.
+    void aFormInFrontReleasesThePlayerForAPictureOfTheMenu() {
+        delete app;
+        startMenu("fscommand", "menu2");
+        waitForTheMovie();
+        MenuPlayer* player = menu->player();
+        QVERIFY(player->page()->renderProcessPid() > 0);
+        openPlaceholder(*app, "setting", false);
+        QTRY_VERIFY(player->isReleased());
+        QCOMPARE(player->page()->lifecycleState(), QWebEnginePage::LifecycleState::Discarded);
+        QTRY_COMPARE(player->page()->renderProcessPid(), 0);
+        QVERIFY(player->isHidden());
+        QVERIFY(menu->still()->isVisible());
+        // The movie's one button fills its stage in dark red; the page around the movie is blue.
+        const QImage picture = menu->still()->pixmap().toImage();
+        QCOMPARE(picture.pixelColor(picture.rect().center()), QColor(128, 0, 0));
+
+        QSignalSpy ready(player, &MenuPlayer::ready);
+        app->activeForm()->close();
+        QTRY_VERIFY(!player->isReleased());
+        QVERIFY(menu->still()->isVisible());
+        QVERIFY(ready.wait(30000));
+        QTRY_VERIFY(menu->still()->isHidden());
+        QCOMPARE(player->page()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    }
+
+    // A click on the picture beside a form brings the menu to the front and reaches the movie once
+    // the movie shows again.
+    void aClickOnThePictureWaitsForTheMovie() {
+        openPlaceholder(*app, "setting", false);
+        MenuPlayer* player = menu->player();
+        QTRY_VERIFY(player->isReleased());
+        QWidget* form = app->activeForm();
+        QVERIFY(!form->geometry().contains(40, 40));
+        opened.clear();
+        QSignalSpy dispatched(menu, &MainMenu::dispatched);
+        QTest::mouseClick(menu->still(), Qt::LeftButton, {}, QPoint(40, 40));
+        QCOMPARE(app->activeForm(), menu);
+        QVERIFY(!player->isReady());
+        QVERIFY(dispatched.wait(30000));
+        QCOMPARE(opened, std::vector<MenuAction>{MenuAction::openSettings});
+        form->close();
     }
 
     void cleanupTestCase() { delete app; }

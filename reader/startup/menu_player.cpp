@@ -4,10 +4,13 @@
 #include "reader/platform/error.h"
 #include "reader/platform/paths.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -17,6 +20,9 @@
 namespace tavorin {
 
 namespace {
+// Two frames of the movie at its usual 24 or 30 per second.
+constexpr int kHoverMs = 80;
+
 QString jsString(const QString& s) {
     // A JSON string is a JavaScript string: paths cannot break out of the page's script.
     QByteArray j = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
@@ -86,7 +92,10 @@ QByteArray MenuPlayer::pageHtml(const QUrl& ruffleJs, const QUrl& movie) {
     window.menuPlayer = player;
     document.getElementById('host').appendChild(player);
     player.onFSCommand = function (c, a) { if (bridge) bridge.fsCommand(String(c), String(a)); return true; };
-    player.addEventListener('loadeddata', function () { if (bridge) bridge.loaded(); });
+    // Ready once the first frame has been drawn, two frames on.
+    player.addEventListener('loadeddata', function () {
+      requestAnimationFrame(function () { requestAnimationFrame(function () { if (bridge) bridge.loaded(); }); });
+    });
     player.ruffle().load({
       url: %2, autoplay: 'on', contextMenu: 'off', unmuteOverlay: 'hidden', splashScreen: false,
       allowScriptAccess: true, letterbox: 'off', logLevel: 'error'
@@ -102,6 +111,52 @@ QByteArray MenuPlayer::pageHtml(const QUrl& ruffleJs, const QUrl& movie) {
     return html
         .arg(jsString(ruffleJs.toString(QUrl::FullyEncoded)), jsString(movie.toString(QUrl::FullyEncoded)))
         .toUtf8();
+}
+
+void MenuPlayer::release() {
+    if (released_) return;
+    released_ = true;
+    ready_ = false;
+    // The engine discards only a page that is not visible.
+    hide();
+    page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
+void MenuPlayer::restore() {
+    if (!released_) return;
+    released_ = false;
+    show();
+    // Made active, the discarded page is loaded again.
+    page()->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+}
+
+void MenuPlayer::click(QPoint at) {
+    QWidget* target = focusProxy();
+    if (!target) return;
+    const QPointF local(at);
+    const QPointF global(mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    // The movie sees the pointer over the button in a frame of its own before the press.
+    QTimer::singleShot(kHoverMs, target, [target, local, global] {
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+        QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &up);
+    });
+}
+
+void MenuPlayer::pointerLeft() {
+    QWidget* target = focusProxy();
+    if (!target) return;
+    // The engine passes a leave event on to the page, but the player keeps a button lit until the
+    // pointer moves off it: the pointer moves off the stage.
+    const QPointF outside(-1, -1);
+    QMouseEvent move(QEvent::MouseMove, outside, mapToGlobal(outside), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
 }
 
 bool MenuPlayer::play(const std::filesystem::path& movie, const std::filesystem::path& ruffleDir) {

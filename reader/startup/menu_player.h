@@ -41,6 +41,19 @@ public:
     bool play(const std::filesystem::path& movie, const std::filesystem::path& ruffleDir);
     bool isReady() const { return ready_; }
 
+    // Releases the page while another form covers the menu: the view is hidden and the engine discards
+    // the page (its renderer process ends when nothing else uses it).
+    void release();
+    // Loads the released page again: the movie starts afresh, and ready() follows its first frame.
+    void restore();
+    bool isReleased() const { return released_; }
+
+    // A click at a point of the view as the user's pointer gives it: moved there, then pressed and
+    // released (the movie's buttons take a click once the pointer has come over them).
+    void click(QPoint at);
+    // The pointer has left the view: a button lit under it goes back to rest.
+    void pointerLeft();
+
     // The movie's page: the host script of the player. Public for the tests.
     static QByteArray pageHtml(const QUrl& ruffleJs, const QUrl& movie);
 
@@ -54,6 +67,7 @@ private:
     MenuBridge bridge_;
     std::unique_ptr<QTemporaryFile> page_;
     bool ready_ = false;
+    bool released_ = false;
 };
 
 } // namespace tavorin
