@@ -28,12 +28,12 @@ extern char** environ;
 namespace tavorin::test {
 
 // A display of the test's own under a real window manager, as users run the programs: Xvfb on a free
-// display number (it picks one and tells it through -displayfd) with openbox managing it. Made before
-// the QApplication, which then runs on xcb there. Xvfb and openbox are ended, by their process ids,
-// when it goes.
+// display number (it picks one and tells it through -displayfd) with openbox managing it (or, asked so,
+// with no window manager at all). Made before the QApplication, which then runs on xcb there. Xvfb and
+// openbox are ended, by their process ids, when it goes.
 class WindowManagerDisplay {
 public:
-    WindowManagerDisplay() { start(); }
+    explicit WindowManagerDisplay(bool manager = true) { start(manager); }
     ~WindowManagerDisplay() {
         stop(openbox_);
         stop(xvfb_);
@@ -94,7 +94,7 @@ private:
         ::waitpid(pid, nullptr, 0);
     }
 
-    void start() {
+    void start(bool manager) {
         int ready[2];
         if (::pipe(ready) != 0) return void(failure_ = "no pipe for Xvfb");
         xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1280x1024x24",
@@ -112,6 +112,7 @@ private:
         if (number.empty()) return void(failure_ = "Xvfb did not start (is it installed?)");
         display_ = ":" + number;
         ::setenv("DISPLAY", display_.c_str(), 1);
+        if (!manager) return;
         openbox_ = spawn({"openbox", "--sm-disable"}, -1, -1);
         // openbox manages the display once it tells the number of its desktops.
         for (int i = 0; i < 200; ++i) {
@@ -162,28 +163,38 @@ inline bool clickAt(QWidget* widget, QPoint point) {
            xdotool({"click", "1"});
 }
 
+// The body of the entry of a test program on a display of its own, with or without a window manager;
+// prepare runs before the toolkit starts (the HTML engine's environment).
+inline void sandboxOffForRoot() {
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+template <class TestClass>
+int runOnOwnDisplay(int argc, char** argv, bool manager, void (*prepare)() = sandboxOffForRoot) {
+    ScratchConfig config;
+    WindowManagerDisplay display(manager);
+    if (!display.failure().empty()) {
+        std::fprintf(stderr, "%s\n", display.failure().c_str());
+        return 1;
+    }
+    windowManager() = &display;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    prepare();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        TestClass tc;
+        status = QTest::qExec(&tc, argc, argv);
+    }
+    windowManager() = nullptr;
+    return status;
+}
+
 } // namespace tavorin::test
 
 // The entry of a test program that runs under a window manager on a display of its own.
 #define TAVORIN_WINDOW_MANAGER_TEST_MAIN(TestClass)                                                          \
     int main(int argc, char** argv) {                                                                        \
-        tavorin::test::ScratchConfig config;                                                                 \
-        tavorin::test::WindowManagerDisplay display;                                                         \
-        if (!display.failure().empty()) {                                                                    \
-            std::fprintf(stderr, "%s\n", display.failure().c_str());                                         \
-            return 1;                                                                                        \
-        }                                                                                                    \
-        tavorin::test::windowManager() = &display;                                                           \
-        qputenv("QT_QPA_PLATFORM", "xcb");                                                                   \
-        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                     \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                          \
-        int status = 0;                                                                                      \
-        {                                                                                                    \
-            QApplication app(argc, argv);                                                                    \
-            QApplication::setQuitOnLastWindowClosed(false);                                                  \
-            TestClass tc;                                                                                    \
-            status = QTest::qExec(&tc, argc, argv);                                                          \
-        }                                                                                                    \
-        tavorin::test::windowManager() = nullptr;                                                            \
-        return status;                                                                                       \
+        return tavorin::test::runOnOwnDisplay<TestClass>(argc, argv, true);                                  \
     }

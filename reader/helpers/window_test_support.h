@@ -60,6 +60,13 @@ inline int inkBands(const QImage& picture) {
 
 } // namespace tavorin::test
 
+// The entry of a reader's test program on a display of its own where no window manager runs.
+#define TAVORIN_BARE_DISPLAY_TEST_MAIN(TestClass)                                                            \
+    int main(int argc, char** argv) {                                                                        \
+        return tavorin::test::runOnOwnDisplay<TestClass>(argc, argv, false,                                  \
+                                                         tavorin::setUpEngineEnvironment);                   \
+    }
+
 #define TAVORIN_WINDOW_TEST_MAIN(TestClass)                                                                  \
     int main(int argc, char** argv) {                                                                        \
         return tavorin::test::runWindowTest<TestClass>(argc, argv);                                          \

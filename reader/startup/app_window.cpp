@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -23,6 +24,9 @@ namespace tavorin {
 
 namespace {
 AppWindow* theWindow = nullptr;
+
+// A window manager takes a window off the screen within a few milliseconds of being asked.
+constexpr int kIconifyWaitMs = 400;
 
 bool isInputEvent(QEvent::Type t) {
     switch (t) {
@@ -304,6 +308,14 @@ void AppWindow::bringToFront(QObject* clicked) {
 
 void AppWindow::minimize() {
     showMinimized();
+    // Without a window manager nothing takes the window off the screen, yet the HTML views of a
+    // minimised window stop drawing: a window still shown a moment later is shown normally again.
+    QTimer::singleShot(kIconifyWaitMs, this, [this] { unminimizeIfShown(); });
+}
+
+void AppWindow::unminimizeIfShown() {
+    if ((windowState() & Qt::WindowMinimized) && windowHandle() && windowHandle()->isExposed())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void AppWindow::nextTheme() {

@@ -106,6 +106,7 @@ private:
     void activateFront();
     void bringToFront(QObject* clicked);
     bool blockedByModal(QObject* receiver) const;
+    void unminimizeIfShown();
 
     SharedState& state_;
     PathResolver& paths_;

@@ -76,24 +76,6 @@ private slots:
         QVERIFY(loaded);
     }
 
-    // In a minimised reader the movie rests (its page is hidden, which pauses the player) instead of
-    // drawing every frame for nobody; behind a form it is released altogether (below).
-    void theMovieRestsWhileTheReaderIsMinimised() {
-        startMenu("persian", "1");
-        waitForTheMovie();
-        const auto hidden = [this] {
-            int answer = -1;
-            menu->player()->page()->runJavaScript("document.hidden",
-                                                  [&](const QVariant& v) { answer = v.toBool() ? 1 : 0; });
-            return QTest::qWaitFor([&] { return answer >= 0; }, 5000) ? answer : -1;
-        };
-        QTRY_COMPARE(hidden(), 0);
-        app->minimize();
-        QTRY_COMPARE(hidden(), 1);
-        app->showNormal();
-        QTRY_COMPARE(hidden(), 0);
-    }
-
     void loadStepSetsTheApplicationWindow() {
         QCOMPARE(app->windowTitle(), QString::fromUtf8("نيلورست"));
         QCOMPARE(app->size(), QSize(1024, 768));

@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <filesystem>
 
 using namespace tavorin;
 
@@ -58,6 +60,23 @@ class WindowManagerTest : public QObject, test::AppFixture {
         QVERIFY(QTest::qWaitForWindowExposed(app));
         app->activateWindow();
         QTRY_VERIFY(app->isActiveWindow());
+    }
+
+    // As the reader starts: the menu of a one-button movie, its initialisation showing the application
+    // window; returned once the movie shows.
+    MainMenu* showMenu() {
+        if (!std::filesystem::exists(dir.path() / "DLL" / "ruffle") && !test::linkRuffle(dir.path()))
+            return nullptr;
+        dir.write("main.swf", test::menuMovie("fscommand", "menu2"));
+        app = new AppWindow(state, paths);
+        auto* menu = new MainMenu(*app);
+        if (!menu->load()) return nullptr;
+        app->openModeless(menu);
+        menu->initialise(false);
+        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
+        if (!QTest::qWaitForWindowExposed(app) || !(menu->player()->isReady() || ready.wait(30000)))
+            return nullptr;
+        return menu;
     }
 
 private slots:
@@ -137,17 +156,8 @@ private slots:
     }
 
     void escapeInTheMenuWithAFormOpenEndsTheReader() {
-        QVERIFY(test::linkRuffle(dir.path()));
-        dir.write("main.swf", test::menuMovie("fscommand", "menu2"));
-        // As the reader starts: the menu's initialisation shows the application window.
-        app = new AppWindow(state, paths);
-        auto* menu = new MainMenu(*app);
-        QVERIFY(menu->load());
-        app->openModeless(menu);
-        menu->initialise(false);
-        QVERIFY(QTest::qWaitForWindowExposed(app));
-        QSignalSpy ready(menu->player(), &MenuPlayer::ready);
-        QVERIFY(ready.count() || ready.wait(30000));
+        MainMenu* menu = showMenu();
+        QVERIFY(menu);
         openPlaceholder(*app, "setting", false); // modeless, in front of the menu
         QWidget* form = app->activeForm();
         QVERIFY(form != menu);
@@ -157,6 +167,29 @@ private slots:
         QTRY_COMPARE(app->activeForm(), menu);
         QVERIFY(test::xdotool({"key", "Escape"}));
         QTRY_COMPARE(ended.count(), 1);
+        delete app;
+    }
+
+    // The window manager takes a minimised reader off the screen, and it stays off; the menu's movie
+    // rests meanwhile (its page is hidden, which pauses the player) instead of drawing for nobody.
+    void minimisedItStaysOffTheScreenAndTheMovieRests() {
+        MainMenu* menu = showMenu();
+        QVERIFY(menu);
+        const auto hidden = [menu] {
+            int answer = -1;
+            menu->player()->page()->runJavaScript("document.hidden",
+                                                  [&](const QVariant& v) { answer = v.toBool() ? 1 : 0; });
+            return QTest::qWaitFor([&] { return answer >= 0; }, 5000) ? answer : -1;
+        };
+        QTRY_COMPARE(hidden(), 0);
+        app->minimize();
+        QTRY_VERIFY(!app->windowHandle()->isExposed());
+        QTRY_COMPARE(hidden(), 1);
+        QTest::qWait(1000);
+        QVERIFY(app->windowState() & Qt::WindowMinimized);
+        QCOMPARE(hidden(), 1);
+        app->showNormal();
+        QTRY_COMPARE(hidden(), 0);
         delete app;
     }
 
