@@ -9,9 +9,10 @@
 // whose second chapter holds 1 MiB of text, and opens that chapter. In each state, once the screen has
 // been still for the settling time, it reports the union of the resident physical pages of the
 // reader's whole process tree (each page once, from /proc/PID/pagemap: needs root), the PSS of the tree
-// and of each process. Times are from the click (xdotool's own start included) to the pixels on the
-// screen, from repeated screen grabs. Medians over N runs (default 3); the processes are those of the
-// median run. When kiwix-desktop is on the PATH it is measured at its start page in the same way.
+// and of each process, and the CPU the tree used over two seconds at rest after it. Times are from the click
+// (xdotool's own start included) to the pixels on the screen, from repeated screen grabs. Medians over N runs
+// (default 3); the processes are those of the median run. When kiwix-desktop is on the PATH it is measured at
+// its start page in the same way.
 
 #include "bench/bench_support.h"
 #include "reader/helpers/window_test_support.h"
@@ -66,6 +67,7 @@ struct ProcessFigures {
 struct TreeFigures {
     double unionMiB = -1; // -1: the page frames are hidden (not root)
     double pss = 0;
+    double idleCpu = 0; // % of one core the whole tree used while the screen stood still
     std::vector<ProcessFigures> processes;
 };
 
@@ -151,6 +153,34 @@ void residentPages(pid_t pid, std::vector<uint64_t>& frames, ProcessFigures& fig
     ::close(pagemap);
     figures.rss = double(rssKb) / 1024;
     figures.pss = double(pssKb) / 1024;
+}
+
+// CPU time (user and system, in clock ticks) of the whole process tree.
+long treeTicks(pid_t root) {
+    long ticks = 0;
+    for (pid_t pid : processTree(root)) {
+        const std::string stat = readText("/proc/" + std::to_string(pid) + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string f;
+        for (int i = 3; i <= 13 && fields >> f; ++i) {
+        }
+        long utime = 0, stime = 0;
+        fields >> utime >> stime;
+        ticks += utime + stime;
+    }
+    return ticks;
+}
+
+// The tree's CPU use over a window in which nothing is asked of it: a reader at rest should cost the
+// machine next to nothing.
+double idleCpuPercent(pid_t root, int ms) {
+    const long before = treeTicks(root);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return double(treeTicks(root) - before) / double(::sysconf(_SC_CLK_TCK)) / seconds * 100;
 }
 
 TreeFigures measureTree(pid_t root) {
@@ -442,6 +472,7 @@ fs::path shot(const Options& o, std::string name) {
 void record(Run& run, const char* name, pid_t pid, const Options& o) {
     settle(o.settleMs);
     run.states.push_back({name, measureTree(pid)});
+    run.states.back().memory.idleCpu = idleCpuPercent(pid, 2000);
     if (const fs::path file = shot(o, name); !file.empty())
         grab({-kAppX, -kAppY, 1280, 1024}).save(QString::fromStdString(file.string()));
 }
@@ -541,7 +572,7 @@ void report(const std::vector<Run>& runs, const std::optional<TreeFigures>& kiwi
         for (const State& s : r.states)
             if (std::find(names.begin(), names.end(), s.name) == names.end()) names.push_back(s.name);
     bool hidden = false;
-    std::printf("\n%-26s %8s %8s   %s\n", "state (MiB, medians)", "union", "PSS",
+    std::printf("\n%-26s %8s %8s %9s   %s\n", "state (MiB, medians)", "union", "PSS", "idle CPU",
                 "PSS of each process (median run)");
     for (const std::string& name : names) {
         std::vector<const TreeFigures*> figures;
@@ -550,16 +581,17 @@ void report(const std::vector<Run>& runs, const std::optional<TreeFigures>& kiwi
                 if (s.name == name) figures.push_back(&s.memory);
         std::sort(figures.begin(), figures.end(),
                   [](auto a, auto b) { return a->unionMiB + a->pss < b->unionMiB + b->pss; });
-        std::vector<double> unions, psss;
+        std::vector<double> unions, psss, cpus;
         for (auto* f : figures) {
             unions.push_back(f->unionMiB);
             psss.push_back(f->pss);
+            cpus.push_back(f->idleCpu);
         }
         const double u = medianOr(unions);
         hidden = hidden || u < 0;
         char unionText[32];
         std::snprintf(unionText, sizeof unionText, u < 0 ? "n/a" : "%.1f", u);
-        std::printf("%-26s %8s %8.1f   %s\n", name.c_str(), unionText, medianOr(psss),
+        std::printf("%-26s %8s %8.1f %8.1f%%   %s\n", name.c_str(), unionText, medianOr(psss), medianOr(cpus),
                     processLine(*figures[figures.size() / 2]).c_str());
     }
     if (hidden) std::printf("union n/a: the kernel shows page frame numbers to root only; run as root\n");

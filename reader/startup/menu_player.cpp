@@ -83,6 +83,38 @@ QByteArray MenuPlayer::pageHtml(const QUrl& ruffleJs, const QUrl& movie) {
 <html><head><meta charset="utf-8">
 <style>html,body{margin:0;padding:0;overflow:hidden;width:100%;height:100%;background:#004080}
 #host,ruffle-player{display:block;width:100%;height:100%}</style>
+<script>
+// The player draws on every animation frame of the page, 24 a second, though the menu is one still
+// picture: that kept a core busy for nobody. While no one points at or types into the menu its frames
+// are let through once a second; the first input lets the waiting one through at once.
+(function () {
+  var raf = window.requestAnimationFrame.bind(window), caf = window.cancelAnimationFrame.bind(window);
+  var REST_AFTER = 2000, REST_GAP = 1000, lastInput = performance.now(), seq = 0, pending = new Map();
+  window.requestAnimationFrame = function (cb) {
+    var id = ++seq, e = { timer: 0, real: 0 };
+    e.go = function () {
+      clearTimeout(e.timer);
+      if (!e.real) e.real = raf(function (t) { pending.delete(id); cb(t); });
+    };
+    pending.set(id, e);
+    if (performance.now() - lastInput < REST_AFTER) e.go(); else e.timer = setTimeout(e.go, REST_GAP);
+    return id;
+  };
+  window.cancelAnimationFrame = function (id) {
+    var e = pending.get(id);
+    if (!e) return;
+    pending.delete(id);
+    clearTimeout(e.timer);
+    if (e.real) caf(e.real);
+  };
+  ['pointermove', 'pointerdown', 'pointerup', 'wheel', 'keydown', 'keyup'].forEach(function (type) {
+    window.addEventListener(type, function () {
+      lastInput = performance.now();
+      pending.forEach(function (e) { e.go(); });
+    }, { capture: true, passive: true });
+  });
+})();
+</script>
 <script src=%1></script>
 </head><body><div id="host"></div><script>
 (function () {

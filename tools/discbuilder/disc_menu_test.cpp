@@ -64,24 +64,29 @@ private slots:
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<QString>("booklink");
         QTest::addColumn<int>("action");
+        QTest::addColumn<int>("restMs"); // the menu left alone before the click
         QTest::newRow("persian 2") << "persian"
                                    << "1"
-                                   << "idpersian = 2" << int(MenuAction::openLibrary);
+                                   << "idpersian = 2" << int(MenuAction::openLibrary) << 0;
         QTest::newRow("arabic 1") << "ababic"
                                   << "0"
-                                  << "idarabic = 1" << int(MenuAction::openLibrary);
+                                  << "idarabic = 1" << int(MenuAction::openLibrary) << 0;
         QTest::newRow("all 3") << "all"
                                << "2"
-                               << "idall = 3" << int(MenuAction::openLibrary);
+                               << "idall = 3" << int(MenuAction::openLibrary) << 0;
         QTest::newRow("library") << "fscommand"
                                  << "mainlib"
-                                 << "" << int(MenuAction::openLibrary);
+                                 << "" << int(MenuAction::openLibrary) << 0;
         QTest::newRow("settings") << "fscommand"
                                   << "menu2"
-                                  << "" << int(MenuAction::openSettings);
+                                  << "" << int(MenuAction::openSettings) << 0;
         QTest::newRow("about") << "fscommand"
                                << "aboutus"
-                               << "" << int(MenuAction::openHelp);
+                               << "" << int(MenuAction::openHelp) << 0;
+        // At rest the player draws once a second; a click is still taken.
+        QTest::newRow("library after a rest") << "fscommand"
+                                              << "mainlib"
+                                              << "" << int(MenuAction::openLibrary) << 3000;
     }
 
     void entriesAndButtonsSendTheirCommands() {
@@ -89,6 +94,8 @@ private slots:
         QFETCH(QString, arguments);
         QFETCH(QString, booklink);
         QFETCH(int, action);
+        QFETCH(int, restMs);
+        QTest::qWait(restMs);
         const QRect r = rectOf(command.toStdString(), arguments.toStdString());
         QVERIFY(!r.isEmpty());
         QSignalSpy dispatched(menu, &MainMenu::dispatched);
