@@ -86,7 +86,8 @@ public:
     // One level; true when it is a folder afterwards.
     virtual bool createDirectory(const std::string& path) = 0;
     // All bytes of source into destination, created or replaced. A copy that fails leaves no
-    // destination behind. Throws InstallError naming the file and the system's reason.
+    // destination behind. Throws InstallError naming the file and the system's reason. No attributes
+    // are carried over; on Linux a new copy of a program (an ELF file or a script) may be run.
     virtual void copyFile(const std::string& source, const std::string& destination) = 0;
     // Deletes a file (a link itself, never what it leads to); empty when done, else the system's
     // error text.

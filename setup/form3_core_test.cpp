@@ -218,6 +218,42 @@ TEST(Engine, AFileThatCannotBeCopiedStopsTheRunNamingIt) {
     EXPECT_FALSE(p.registry->keyExists(Root::LocalMachine, kKey));
 }
 
+// The disc's own modes tell nothing: a Joliet disc shows every file as 0555, a plain ISO 9660 one as
+// 0444. The programs among the installed files (ELF files, scripts) can be run, nothing else can, and
+// every installed file and folder stays the user's to change and remove.
+TEST(Engine, ProgramsCanBeRunOnceInstalledWhateverTheModesOfTheDisc) {
+    for (const fs::perms discFiles : {fs::perms(0555), fs::perms(0444)}) {
+        ScratchHome h;
+        auto files = smallDisc();
+        files["CAB/qt/libexec/QtWebEngineProcess"] = kElfHead;
+        files["CAB/qt/lib/libQt6Core.so.6"] = kElfHead;
+        files["CAB/tavorin-cli"] = kElfHead;
+        files["CAB/tools/start.sh"] = "#!/bin/sh\n";
+        files["CAB/data/notes.txt"] = "# a comment, not a script";
+        files["CAB/data/E"] = "\x7f\x45"; // too short for an ELF file
+        const fs::path disc = writeDisc(h, files);
+        for (const auto& e : fs::recursive_directory_iterator(disc))
+            fs::permissions(e.path(), e.is_directory() ? fs::perms(0555) : discFiles);
+        auto p = h.platform();
+        Installer engine(p, disc.string());
+        const std::string target = h.env().home + "/Tavorin";
+        RecordingView view;
+        engine.run(target, view);
+
+        auto runnable = [&](const std::string& rel) {
+            return (fs::status(target + "/" + rel).permissions() & fs::perms::owner_exec) != fs::perms::none;
+        };
+        for (const char* program : {"qt/libexec/QtWebEngineProcess", "qt/lib/libQt6Core.so.6", "tavorin-cli",
+                                    "tools/start.sh", "Tavorin.EXE", "Uninstall.EXE"})
+            EXPECT_TRUE(runnable(program)) << program << " from files " << int(discFiles);
+        for (const char* data : {"data/LibMain.dbf", "data/notes.txt", "data/E", "help/index.htm"})
+            EXPECT_FALSE(runnable(data)) << data << " from files " << int(discFiles);
+        for (const auto& e : fs::recursive_directory_iterator(target))
+            EXPECT_NE(e.status().permissions() & fs::perms::owner_write, fs::perms::none) << e.path();
+        EXPECT_EQ(readBytes(target + "/qt/lib/libQt6Core.so.6"), kElfHead);
+    }
+}
+
 TEST(CopyOneFile, CopiesAllBytesAndLeavesNoHalfFileBehind) {
     ScratchHome h;
     std::string big(3 * 1024 * 1024 + 17, '\0');

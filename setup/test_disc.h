@@ -29,6 +29,9 @@ inline std::filesystem::path writeDisc(const ScratchHome& h,
     return h.root() / name;
 }
 
+// The first bytes of a 64-bit ELF file (a program or a library of the Qt runtime).
+inline const std::string kElfHead = std::string("\x7f\x45LF\x02\x01\x01") + std::string(57, '\0');
+
 inline std::map<std::string, std::string> smallDisc() {
     return {{"CAB/Tavorin.dat", kFakeReader},
             {"CAB/uninstall.dat", kFakeUninstaller},

@@ -28,6 +28,8 @@ const std::string kLauncher = "کتابخانه ورتاسين.desktop";
 void install(ScratchHome& h, installkit::Platform& p, const std::string& target) {
     auto files = smallDisc();
     files["CAB/help/sub/page.htm"] = "<p>deep</p>";
+    files["CAB/qt/libexec/QtWebEngineProcess"] = kElfHead;
+    files["CAB/qt/lib/libQt6Core.so.6"] = kElfHead;
     setup::Installer engine(p, writeDisc(h, files).string());
     RecordingView view;
     engine.run(target, view);
@@ -83,6 +85,9 @@ TEST(RemoveProgramFiles, TrashesTheInstallationAndTheScriptRemovesTheRestOnceThe
     const std::string target = h.env().home + "/My 'Lib' $x/Tavorin";
     install(h, p, target);
     fs::rename(target + "/Uninstall.EXE", target + "/uNINSTALL.exe"); // any letter case is the uninstaller's
+    // The Qt runtime goes too, also where something made it read-only.
+    fs::permissions(target + "/qt/lib/libQt6Core.so.6", fs::perms(0444));
+    fs::permissions(target + "/qt/libexec", fs::perms(0555));
     const pid_t uninstaller = startSleeper("1");
     p.cleanUp = std::make_unique<ShortLivedUninstaller>(std::move(p.cleanUp), uninstaller);
 
@@ -94,10 +99,12 @@ TEST(RemoveProgramFiles, TrashesTheInstallationAndTheScriptRemovesTheRestOnceThe
 
     // Every entry but the uninstaller is in the trash, with where it came from; a folder went whole.
     const std::string encoded = h.env().home + "/My%20'Lib'%20%24x/Tavorin";
-    EXPECT_EQ(trashedPaths(h), (std::vector<std::string>{encoded + "/.settings", encoded + "/INSTALL.CFG",
-                                                         encoded + "/Tavorin.EXE", encoded + "/data",
-                                                         encoded + "/effect", encoded + "/help"}));
+    EXPECT_EQ(trashedPaths(h),
+              (std::vector<std::string>{encoded + "/.settings", encoded + "/INSTALL.CFG",
+                                        encoded + "/Tavorin.EXE", encoded + "/data", encoded + "/effect",
+                                        encoded + "/help", encoded + "/qt"}));
     EXPECT_EQ(readBytes(h.home() / ".local/share/Trash/files/help/sub/page.htm"), "<p>deep</p>");
+    EXPECT_EQ(readBytes(h.home() / ".local/share/Trash/files/qt/libexec/QtWebEngineProcess"), kElfHead);
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(target))
         left.push_back(e.path().filename().string());

@@ -149,7 +149,14 @@ public:
         };
         const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) fail("read", errno);
-        const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // A program (an ELF file or a script) can be run once installed: the disc's own modes tell
+        // nothing, a Joliet disc shows every file as 0555 and a plain ISO 9660 one none as runnable.
+        char head[4] = {};
+        const ssize_t got = ::pread(in, head, sizeof head, 0);
+        const bool program = (got == 4 && std::memcmp(head, "\x7f\x45LF", 4) == 0) ||
+                             (got >= 2 && head[0] == '#' && head[1] == '!');
+        const int out =
+            ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, program ? 0755 : 0644);
         if (out < 0) {
             const int err = errno;
             ::close(in);
