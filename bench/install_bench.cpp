@@ -1,6 +1,8 @@
 // Installing a disc: setup's engine run against `cp -r` of the same CAB folder, taking turns in one run,
 // on the sample disc and on a 1 GiB synthetic disc. Prints the median of each: the whole run (with the
 // system files and fonts), the run over CAB alone, cp -r, and the throughput ratio (goal: >= 0.9).
+// Each side is timed to its end, as a user waits for it, not for the system writing the data back
+// (the data of the side before is written back before the next starts).
 //
 // Usage: install_bench [--scratch DIR] [--runs N]
 //   DIR holds the synthetic disc (written once by `discbuilder --synthetic`, kept for later runs) and
@@ -67,7 +69,6 @@ double timeSetup(const fs::path& disc, const fs::path& target) {
     QuietView view;
     const auto t = Clock::now();
     engine.run((target / "Tavorin").string(), view);
-    ::sync();
     return seconds(t);
 }
 
@@ -77,7 +78,6 @@ double timeCopy(const fs::path& disc, const fs::path& target) {
     if (run("cp -r " + shellQuoted((disc / "CAB").string()) + " " +
             shellQuoted((target / "Tavorin").string())) != 0)
         throw std::runtime_error("cp -r failed");
-    ::sync();
     return seconds(t);
 }
 
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
             if (stamp) std::fclose(stamp);
         }
         std::printf(
-            "install throughput, %d runs each, medians (setup and cp -r alternating, sync after each)\n\n",
+            "install throughput, %d runs each, medians (setup and cp -r alternating, sync between)\n\n",
             runs);
         std::printf("| disc             |  CAB MiB | files | setup, whole run | setup, CAB only          | "
                     "cp -r of CAB             | ratio |\n");

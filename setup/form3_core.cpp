@@ -65,6 +65,26 @@ void Installer::CopyOneFile(const std::string& source, const std::string& destin
     platform_.files->copyFile(source, destination);
 }
 
+namespace {
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+} // namespace
+
+bool Installer::targetHolds(const std::string& folder, const std::string& name) {
+    auto [it, fresh] = targetNames_.try_emplace(folder);
+    if (fresh)
+        for (const installkit::DirEntry& e : platform_.files->list(folder))
+            it->second.insert(lowerAscii(e.name));
+    return it->second.count(lowerAscii(name)) != 0;
+}
+
+void Installer::targetGained(const std::string& folder, const std::string& name) {
+    targetNames_[folder].insert(lowerAscii(name));
+}
+
 void Installer::renameShipped(const std::string& shipped, const std::string& installed) {
     installkit::Files& files = *platform_.files;
     const std::string from = files.resolve(join(target_, shipped));
@@ -87,6 +107,7 @@ void Installer::run(const std::string& target, EngineView& view) {
     installkit::Files& files = *platform_.files;
     if (!files.isDirectory(disc(names.sourceFolder))) throw FatalError{kNoCabMessage};
     tables_ = {};
+    targetNames_.clear();
     ScanSource("");
     // 4, 5: the target and its free space.
     target_ = target;
@@ -102,15 +123,38 @@ void Installer::run(const std::string& target, EngineView& view) {
     view.showProgress(gaugeUnits(tables_.totalSize));
     int64_t copied = 0;
     const std::string cab = disc(names.sourceFolder);
+    const auto begun = clock();
+    auto shown = begun;
     for (size_t i = 0; i < tables_.files.size(); ++i) {
         const std::string& rel = tables_.files[i];
         const std::string destination = join(target_, rel);
+        const int64_t before = copied;
         copied += tables_.sizes[i];
-        view.setGaugePosition(gaugeUnits(copied));
-        view.setFileName("File: " + names.sourceFolder + installkit::kSep + rel);
-        view.processEvents();
-        if (files.exists(files.resolve(destination))) continue;
-        CopyOneFile(join(cab, rel), destination);
+        const auto now = clock();
+        auto show = [&] {
+            view.setGaugePosition(gaugeUnits(copied));
+            view.setFileName("File: " + names.sourceFolder + installkit::kSep + rel);
+            shown = now;
+        };
+        // How long this file takes at the speed of the copy so far (unknown for the first).
+        const bool longCopy = before == 0 || double(tables_.sizes[i]) * double((now - begun).count()) >=
+                                                 double(before) * double(progressEvery.count());
+        const bool shownNow = i + 1 == tables_.files.size() || longCopy || now - shown >= progressEvery;
+        if (shownNow) {
+            show();
+            view.processEvents();
+        }
+        const std::string folder = installkit::parentFolder(destination);
+        const std::string name = destination.substr(folder.size() + 1);
+        if (targetHolds(folder, name)) continue;
+        try {
+            CopyOneFile(join(cab, rel), destination);
+            targetGained(folder, name);
+        } catch (const InstallError&) {
+            // The window stops at the file that failed.
+            if (!shownNow) show();
+            throw;
+        }
     }
     // 10 to 13: the system's part, the program names, the record file, the shortcuts and the key.
     InstallSystemFiles();

@@ -5,8 +5,12 @@
 
 #include "installkit/platform.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +75,16 @@ public:
     Installer(installkit::Platform& platform, std::string startDirectory);
 
     FixedNames names;
+    // How closely the window follows the copy: the gauge and the file name are shown, and pending
+    // window messages processed, for the first and the last file, for a file when this long has
+    // passed since the last one shown, and for a file whose copy, at the speed of the copy so far,
+    // takes this long or longer. A screen cannot show more, and showing every small file would cost
+    // more than copying it. Zero shows every file.
+    std::chrono::nanoseconds progressEvery = std::chrono::milliseconds(16);
+    std::function<std::chrono::steady_clock::time_point()> clock = [] {
+        return std::chrono::steady_clock::now();
+    };
+
     const std::string& startDirectory() const { return start_; }
     // The path label's first text: the default parent followed by the install folder name.
     std::string defaultPath() const;
@@ -101,6 +115,10 @@ private:
     std::string join(const std::string& dir, const std::string& name) const;
     std::vector<std::string> readLines(const std::string& file) const;
     void renameShipped(const std::string& shipped, const std::string& installed);
+    // Whether the target already holds the file in any letter case; each folder is listed once, and
+    // the files the run copies are added to what it holds.
+    bool targetHolds(const std::string& folder, const std::string& name);
+    void targetGained(const std::string& folder, const std::string& name);
 
     installkit::Platform& platform_;
     std::string start_;
@@ -110,6 +128,7 @@ private:
     SourceTables tables_;
     std::vector<std::pair<std::string, std::string>> fontPairs_; // (value data, value name)
     bool fontListComplete_ = false;
+    std::map<std::string, std::set<std::string>> targetNames_; // folder -> its entries' names, lower case
 };
 
 } // namespace tavorin::setup

@@ -68,6 +68,7 @@ TEST(Engine, InstallsTheTreeAndTiesItIntoTheSystem) {
     h.write("disc/CAB/empty.txt", "");
     auto p = h.platform();
     Installer engine(p, disc.string());
+    engine.progressEvery = {}; // every file shown
     const std::string target = h.env().home + "/Lib/Tavorin";
     RecordingView view;
     engine.run(target, view);
@@ -122,6 +123,7 @@ TEST(Engine, OverAnInstallationWithoutKeyExistingFilesStayAndTheProgramsAreRepla
     const fs::path disc = writeDisc(h, smallDisc());
     const std::string target = h.env().home + "/Tavorin";
     h.write("home/Tavorin/data/LibMain.dbf", "the user's own table");
+    h.write("home/Tavorin/help/INDEX.HTM", "the same file in another letter case");
     h.write("home/Tavorin/Tavorin.EXE", "old reader");
     h.write("home/Tavorin/Uninstall.EXE", "old uninstaller");
     auto p = h.platform();
@@ -129,6 +131,7 @@ TEST(Engine, OverAnInstallationWithoutKeyExistingFilesStayAndTheProgramsAreRepla
     RecordingView view;
     engine.run(target, view);
     EXPECT_EQ(readBytes(target + "/data/LibMain.dbf"), "the user's own table");
+    EXPECT_FALSE(fs::exists(target + "/help/index.htm"));
     EXPECT_EQ(readBytes(target + "/Tavorin.EXE"), kFakeReader);
     EXPECT_EQ(readBytes(target + "/Uninstall.EXE"), kFakeUninstaller);
     engine.run(target, view);
@@ -216,6 +219,34 @@ TEST(Engine, AFileThatCannotBeCopiedStopsTheRunNamingIt) {
     EXPECT_EQ(view.events.back(), "File: CAB/help/index.htm");
     EXPECT_TRUE(fs::exists(target + "/Tavorin.dat")) << "no later step ran";
     EXPECT_FALSE(p.registry->keyExists(Root::LocalMachine, kKey));
+}
+
+// Files copied faster than the screen could show them move the gauge together: shown, with window
+// messages processed, are the first file, a file whose copy takes a while at the speed so far, a file
+// after a while without one, and the last, which brings the gauge to its maximum.
+TEST(Engine, TheWindowFollowsTheCopyAsCloselyAsAScreenCanShowIt) {
+    ScratchHome h;
+    auto files = smallDisc();
+    files["CAB/data/big.fpt"] = std::string(size_t(2) << 20, 'b');
+    const fs::path disc = writeDisc(h, files);
+    auto p = h.platform();
+    Installer engine(p, disc.string());
+    engine.progressEvery = std::chrono::milliseconds(10);
+    // Ten microseconds a file, then a pause of 50 ms before the help page.
+    using namespace std::chrono_literals;
+    const std::chrono::nanoseconds times[] = {0us, 0us, 10us, 20us, 30us, 50ms, 50010us};
+    size_t next = 0;
+    engine.clock = [&] {
+        return std::chrono::steady_clock::time_point(times[std::min(next++, std::size(times) - 1)]);
+    };
+    RecordingView view;
+    engine.run(h.env().home + "/Tavorin", view);
+    EXPECT_EQ(std::vector<std::string>(view.events.begin(), view.events.end() - 1),
+              (std::vector<std::string>{"hide", "max 2101", "pos 0", "File: CAB/Tavorin.dat", "pos 2101",
+                                        "File: CAB/data/big.fpt", "pos 2101", "File: CAB/help/index.htm",
+                                        "pos 2101", "File: CAB/uninstall.dat"}));
+    EXPECT_EQ(view.processed, 1 + 4);
+    EXPECT_EQ(readBytes(h.env().home + "/Tavorin/data/LibMain.dbf"), std::string(1500, 'm'));
 }
 
 // The disc's own modes tell nothing: a Joliet disc shows every file as 0555, a plain ISO 9660 one as
