@@ -14,7 +14,9 @@ program="$build/bin/Tavorin"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -a "$build/disc/CAB/." "$work/"
+# shellcheck source=../scripts/x-session.sh
+source "$here/scripts/x-session.sh"
+reader_install "$build/disc/CAB" "$work"
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 # The user's config folder of the runs: a scratch one, never the user's own.
 mkdir -p "$work/.config"

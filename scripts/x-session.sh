@@ -9,7 +9,8 @@
 #                             openbox on it; the programs started after it draw there (Qt's xcb
 #                             platform, whatever platform the caller's shell chose)
 #   x_stop                    stops what x_start started
-#   reader_install CAB DIR    copies the disc's CAB folder into DIR (fresh)
+#   reader_install CAB DIR    copies the disc's CAB folder into DIR (fresh), without the Qt runtime
+#                             CAB/qt: the development build's reader runs on the system's Qt
 #   reader_start BIN DIR LOG  starts BIN in DIR (no splash), its output into LOG; sets READER_PID. The
 #                             user's config folder is DIR.config beside it (or $READER_CONFIG), never
 #                             the user's own
@@ -66,7 +67,7 @@ x_stop() {
 reader_install() {
   rm -rf "$2"
   mkdir -p "$2"
-  cp -a "$1/." "$2/"
+  find "$1" -mindepth 1 -maxdepth 1 ! -name qt -exec cp -a {} "$2/" \;
 }
 
 reader_start() {

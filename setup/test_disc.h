@@ -5,8 +5,10 @@
 #include "installkit/test_home.h"
 #include "setup/form3_core.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 namespace tavorin::test {
 
@@ -39,6 +41,35 @@ inline std::map<std::string, std::string> smallDisc() {
             {"CAB/data/LibList.dbf", std::string(2500, 'l')},
             {"CAB/help/index.htm", "<html></html>"},
             {"CAB/effect/", ""}};
+}
+
+// The sample disc that the build writes, as hard links in folder (copies where the volume refuses
+// them), without its Qt runtime CAB/qt: these tests install it again and again and start none of its
+// programs.
+inline std::filesystem::path sampleDiscWithoutRuntime(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const char* build = std::getenv("TAVORIN_BUILD_DIR");
+    if (!build) throw std::runtime_error("TAVORIN_BUILD_DIR is not set");
+    const fs::path from = fs::path(build) / "disc";
+    const fs::path to = folder / "disc";
+    if (!fs::is_directory(from / "CAB"))
+        throw std::runtime_error("the sample disc is built with the project");
+    fs::create_directories(to);
+    for (auto it = fs::recursive_directory_iterator(from); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path rel = it->path().lexically_relative(from);
+        if (rel == fs::path("CAB/qt")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory()) {
+            fs::create_directories(to / rel);
+            continue;
+        }
+        std::error_code linked;
+        fs::create_hard_link(it->path(), to / rel, linked);
+        if (linked) fs::copy_file(it->path(), to / rel);
+    }
+    return to;
 }
 
 // A volume whose free space and size are one given figure.

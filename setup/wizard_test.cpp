@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 class WizardTest : public QObject {
     Q_OBJECT
 
+    ScratchFolder discFolder_{"tavorin-disc-"};
     QString disc_;
 
     // Runs fn as soon as the modal window w is showing.
@@ -49,10 +50,7 @@ class WizardTest : public QObject {
 
 private slots:
     void initTestCase() {
-        const char* build = std::getenv("TAVORIN_BUILD_DIR");
-        QVERIFY(build);
-        disc_ = QString::fromUtf8(build) + "/disc";
-        QVERIFY2(fs::is_directory(disc_.toStdString() + "/CAB"), "the sample disc is built with the project");
+        disc_ = QString::fromStdString(sampleDiscWithoutRuntime(discFolder_.path()).string());
     }
 
     void welcomeToEndScreenInstallsTheSampleDisc() {

@@ -40,6 +40,7 @@ private:
 class UninstallWindowTest : public QObject {
     Q_OBJECT
 
+    ScratchFolder discFolder_{"tavorin-disc-"};
     std::string disc_;
 
     std::string installSample(ScratchHome& h, installkit::Platform& p) {
@@ -52,9 +53,7 @@ class UninstallWindowTest : public QObject {
 
 private slots:
     void initTestCase() {
-        const char* build = std::getenv("TAVORIN_BUILD_DIR");
-        QVERIFY(build);
-        disc_ = std::string(build) + "/disc";
+        disc_ = sampleDiscWithoutRuntime(discFolder_.path()).string();
         QVERIFY(fs::exists(disc_ + "/CAB/uninstall.dat"));
     }
 

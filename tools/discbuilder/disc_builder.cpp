@@ -5,6 +5,7 @@
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/catalogue_schema.h"
+#include "reader/platform/programs.h"
 #include "tools/discbuilder/disc_texts.h"
 #include "tools/discbuilder/installer_pictures.h"
 #include "tools/discbuilder/media.h"
@@ -18,11 +19,13 @@
 #include <QImageWriter>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -158,6 +161,7 @@ public:
         step("fonts", [&] { fonts(nodeModules); });
         step("system files", [&] { bytes("System/SYSTEM.TXT", ""); });
         step("programs", [&] { programs(); });
+        if (!o_.qtRuntime.empty()) step("qt runtime", [&] { qtRuntime(); });
         for (const char* folder : {"CAB/effect", "CAB/fish", "CAB/FONT", "CAB/html"})
             fs::create_directories(root_ / folder);
     }
@@ -377,16 +381,61 @@ private:
 
     void programs() {
         if (o_.programs.empty()) return;
-        auto maybe = [&](const char* name, const std::string& rel) {
-            fs::path from = o_.programs / name;
-            if (!fs::is_regular_file(from)) return;
+        // The runtime's libraries, seen from each program's own folder; tavorin-cli needs no Qt.
+        program("Tavorin", "CAB/Tavorin.dat", "$ORIGIN/qt/lib");
+        program("uninstall", "CAB/uninstall.dat", "$ORIGIN/qt/lib");
+        program("tavorin-cli", "CAB/tavorin-cli", "");
+        program("setup", "setup", "$ORIGIN/CAB/qt/lib");
+    }
+
+    // A built program as the disc carries it: without its debug information and, with a runtime,
+    // finding that runtime's libraries first. Anything but an ELF file is copied as it is.
+    void program(const char* name, const std::string& rel, const std::string& runpath) {
+        const fs::path from = o_.programs / name;
+        if (!fs::is_regular_file(from)) return;
+        const fs::path to = place(rel);
+        char magic[4] = {};
+        std::ifstream(from, std::ios::binary).read(magic, sizeof magic);
+        if (std::string_view(magic, sizeof magic) == "\x7f\x45LF") {
+            tool("strip", {"-o", to.string(), from.string()});
+            if (!o_.qtRuntime.empty() && !runpath.empty())
+                tool("patchelf", {"--set-rpath", runpath, to.string()});
+        } else {
             copy(from, rel);
-            fs::permissions(place(rel), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                            fs::perms::others_read | fs::perms::others_exec);
-        };
-        maybe("Tavorin", "CAB/Tavorin.dat");
-        maybe("uninstall", "CAB/uninstall.dat");
-        maybe("setup", "setup");
+        }
+        fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    }
+
+    void tool(const std::string& name, const std::vector<std::string>& args) {
+        const RunOutcome r = runProgram(name, args, std::chrono::minutes(2));
+        if (!r.started) throw DiscError(name + " not found (scripts/install-deps installs it)");
+        if (r.exitCode != 0) throw DiscError(name + " failed on " + args.back());
+    }
+
+    // The runtime under CAB/qt (setup copies it with the rest), and a qt.conf beside each program and
+    // beside the engine's helper process, which reads its own.
+    void qtRuntime() {
+        const fs::path from = o_.qtRuntime;
+        for (const char* piece :
+             {"lib", "plugins", "libexec/QtWebEngineProcess", "resources", "translations"})
+            if (!fs::exists(from / piece))
+                throw DiscError("no Qt runtime in " + from.string() + ": " + piece + " is missing");
+        const fs::path to = place("CAB/qt");
+        fs::create_directories(to);
+        for (const auto& e : fs::recursive_directory_iterator(from)) {
+            const fs::path target = to / e.path().lexically_relative(from);
+            if (e.is_directory()) {
+                fs::create_directories(target);
+                continue;
+            }
+            std::error_code refused; // another volume
+            fs::create_hard_link(e.path(), target, refused);
+            if (refused) fs::copy_file(e.path(), target);
+        }
+        bytes("CAB/qt/libexec/qt.conf", qtConf(".."));
+        bytes("CAB/qt.conf", qtConf("qt"));
+        bytes("qt.conf", qtConf("CAB/qt"));
     }
 
     fs::path root_;
@@ -423,6 +472,12 @@ std::string fontList(const std::vector<DiscFont>& fonts) {
     for (const DiscFont& f : fonts)
         out += f.file + "\r\n" + f.valueName + "\r\n";
     return out;
+}
+
+std::string qtConf(const std::string& prefix) {
+    return "[Paths]\nPrefix=" + prefix +
+           "\n"
+           "Libraries=lib\nLibraryExecutables=libexec\nPlugins=plugins\nData=.\nTranslations=translations\n";
 }
 
 DiscReport buildDisc(const DiscOptions& options) {

@@ -15,7 +15,10 @@ struct DiscOptions {
     std::filesystem::path out;
     std::filesystem::path manifest;    // empty: a tiny built-in catalogue of three books
     std::filesystem::path nodeModules; // npm packages (fonts, player); empty: found from the manifest or cwd
-    std::filesystem::path programs;    // folder holding the built Tavorin, setup and uninstall, if any
+    std::filesystem::path programs; // folder holding the built Tavorin, setup, uninstall, tavorin-cli, if any
+    // The Qt runtime the programs run on from the disc (qt_runtime.sh writes it): placed as CAB/qt, as
+    // hard links where the volume allows. Empty: the programs use the system's Qt.
+    std::filesystem::path qtRuntime;
 };
 
 struct DiscReport {
@@ -40,5 +43,8 @@ struct DiscFont {
 };
 std::vector<DiscFont> discFonts(const std::filesystem::path& nodeModules);
 std::string fontList(const std::vector<DiscFont>& fonts); // FONT.TXT, CRLF lines
+
+// The qt.conf beside a program whose Qt runtime lies in the folder prefix (relative to the program).
+std::string qtConf(const std::string& prefix);
 
 } // namespace tavorin::disc

@@ -136,6 +136,73 @@ TEST_F(DiscTest, ARebuildReplacesTheDiscWhole) {
     EXPECT_TRUE(fs::is_regular_file(o.out / "CAB/main.swf"));
 }
 
+// How many sections of a 64-bit ELF file carry debug information (".debug_..." names).
+int debugSections(const std::string& elf) {
+    auto at = [&](size_t offset, size_t width) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width && offset + i < elf.size(); ++i)
+            v |= uint64_t(uint8_t(elf[offset + i])) << (8 * i);
+        return v;
+    };
+    const uint64_t table = at(0x28, 8), size = at(0x3A, 2), count = at(0x3C, 2), names = at(0x3E, 2);
+    const uint64_t strings = at(table + names * size + 0x18, 8);
+    int found = 0;
+    for (uint64_t i = 0; i < count; ++i)
+        found += elf.compare(strings + at(table + i * size, 4), 7, ".debug_") == 0;
+    return found;
+}
+
+// With a Qt runtime the disc carries it under CAB/qt (hard links to the runtime's files), a qt.conf
+// beside each program and the helper process, and its ELF programs stripped, finding the runtime from
+// their own folders; a runtime missing a piece writes no disc.
+TEST_F(DiscTest, CarriesTheQtRuntimeAndProgramsWithoutDebugInformation) {
+    const fs::path programs = dir_ / "bin";
+    fs::create_directories(programs);
+    const fs::path self = fs::read_symlink("/proc/self/exe"); // an ELF file with debug information
+    for (const char* name : {"Tavorin", "setup"})
+        fs::copy_file(self, programs / name);
+    writeWholeFile(programs / "tavorin-cli", "#!/bin/sh\n");
+    const fs::path runtime = dir_ / "runtime";
+    for (const char* f : {"lib/libQt6Core.so.6", "plugins/platforms/libqxcb.so", "libexec/QtWebEngineProcess",
+                          "resources/qtwebengine_resources.pak", "translations/qtbase_fa.qm"}) {
+        fs::create_directories((runtime / f).parent_path());
+        writeWholeFile(runtime / f, f);
+    }
+    DiscOptions o;
+    o.out = dir_ / "disc";
+    o.nodeModules = test::nodeModules();
+    o.programs = programs;
+    o.qtRuntime = runtime;
+    buildDisc(o);
+
+    const fs::path cab = o.out / "CAB";
+    ASSERT_GT(debugSections(slurp(self)), 0);
+    EXPECT_TRUE(fs::equivalent(cab / "qt/lib/libQt6Core.so.6", runtime / "lib/libQt6Core.so.6"));
+    EXPECT_EQ(slurp(cab / "qt/plugins/platforms/libqxcb.so"), "plugins/platforms/libqxcb.so");
+    EXPECT_EQ(slurp(cab / "qt.conf"), qtConf("qt"));
+    EXPECT_EQ(slurp(o.out / "qt.conf"), qtConf("CAB/qt"));
+    EXPECT_EQ(slurp(cab / "qt/libexec/qt.conf"), qtConf(".."));
+    EXPECT_NE(qtConf("CAB/qt").find("[Paths]\nPrefix=CAB/qt\n"), std::string::npos);
+    for (const auto& [shipped, runpath] : {std::pair{cab / "Tavorin.dat", "$ORIGIN/qt/lib"},
+                                           std::pair{o.out / "setup", "$ORIGIN/CAB/qt/lib"}}) {
+        const std::string bytes = slurp(shipped);
+        EXPECT_LT(bytes.size(), fs::file_size(self)) << shipped;
+        EXPECT_EQ(debugSections(bytes), 0) << shipped;
+        EXPECT_NE(bytes.find(runpath), std::string::npos) << shipped;
+        EXPECT_NE(fs::status(shipped).permissions() & fs::perms::owner_exec, fs::perms::none) << shipped;
+    }
+    EXPECT_EQ(slurp(cab / "tavorin-cli"), "#!/bin/sh\n");
+
+    fs::remove(runtime / "libexec/QtWebEngineProcess");
+    try {
+        buildDisc(o);
+        FAIL() << "no error";
+    } catch (const DiscError& e) {
+        EXPECT_NE(std::string(e.what()).find("libexec/QtWebEngineProcess"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_regular_file(cab / "qt/libexec/QtWebEngineProcess")) << "the old disc stays";
+}
+
 // A small window: two variants, a panel, a field and hot spots, one with a hover picture.
 const layout::Background backs[] = {{"image\\back_t.jpg", 0, "عنوان"}, {"image\\back_t2.jpg", 1}};
 const layout::Item items[] = {

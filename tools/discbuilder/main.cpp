@@ -15,15 +15,19 @@ namespace {
 
 const char* usage =
     "Usage:\n"
-    "  discbuilder --manifest FILE --out DIR [--node-modules DIR] [--programs DIR]\n"
+    "  discbuilder --manifest FILE --out DIR [--node-modules DIR] [--programs DIR] [--qt-runtime DIR]\n"
     "      Writes a complete library disc into DIR: setup, CAB\\ (program, catalogue tables, covers,\n"
     "      window pictures, menu movie, sounds, help pages, report definition, player), System\\ and\n"
     "      Fonts\\. The books come from the manifest (sample/manifest.json); without --manifest a tiny\n"
     "      built-in catalogue of three books is used. DIR is replaced only when the whole disc is written.\n"
     "      --node-modules DIR  npm packages (fonts, player); default: node_modules beside the manifest's\n"
     "                          folder, else the nearest node_modules above the current folder\n"
-    "      --programs DIR      folder of the built Tavorin, setup and uninstall; default: this program's\n"
-    "                          folder; programs that are not there are left out of the disc\n"
+    "      --programs DIR      folder of the built Tavorin, setup, uninstall and tavorin-cli; default:\n"
+    "                          this program's folder; programs that are not there are left out of the\n"
+    "                          disc; ELF programs are stripped of their debug information\n"
+    "      --qt-runtime DIR    the Qt runtime that qt_runtime.sh assembled (its qt folder): the disc\n"
+    "                          carries it as CAB\\qt and its programs run on it; without it they use\n"
+    "                          the system's Qt\n"
     "  discbuilder --synthetic BOOKS CHAPTERS BYTES OUT [--seed N] [--vowel-arabic]\n"
     "      Writes OUT/data/LibMain.dbf and OUT/data/LibList.dbf (+ memo): BOOKS books, CHAPTERS\n"
     "      chapters in all and about BYTES bytes of chapter text, the same for the same seed (default 1).\n"
@@ -85,13 +89,15 @@ int main(int argc, char** argv) {
         } else if (a == "--synthetic") {
             if (i + 4 >= argc) return fail("--synthetic needs BOOKS CHAPTERS BYTES OUT");
             return synthetic(argc, argv, i);
-        } else if (a == "--manifest" || a == "--out" || a == "--node-modules" || a == "--programs") {
+        } else if (a == "--manifest" || a == "--out" || a == "--node-modules" || a == "--programs" ||
+                   a == "--qt-runtime") {
             const char* v = value();
             if (!v) return fail(a + " needs a value");
             if (a == "--manifest") options.manifest = v;
             if (a == "--out") options.out = v;
             if (a == "--node-modules") options.nodeModules = v;
             if (a == "--programs") options.programs = v, programsGiven = true;
+            if (a == "--qt-runtime") options.qtRuntime = v;
         } else {
             std::cerr << usage;
             return fail("unknown argument " + a);
