@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavorin::installkit {
@@ -45,6 +46,13 @@ public:
     // Writes a value into the key, creating the key when missing. A value of the same name (letter
     // case aside) is replaced in place; new values follow the existing ones. Throws InstallError.
     virtual void write(Root root, std::string_view key, std::string_view name, std::string_view value) = 0;
+    // Writes several values (name, value) as write() writes each in turn; a store that keeps a key in
+    // one file rewrites it once.
+    virtual void writeValues(Root root, std::string_view key,
+                             const std::vector<std::pair<std::string, std::string>>& values) {
+        for (const auto& [name, value] : values)
+            write(root, key, name, value);
+    }
     // Deletes the key with its values and subkeys; false when there was none.
     virtual bool deleteKey(Root root, std::string_view key) = 0;
 };

@@ -70,6 +70,13 @@ void Installer::InstallFonts() {
         fontListComplete_ = true;
     }
     files.createDirectories(fontsDir); // a failure shows when the first font is copied into it
+    // Each font's values are entered before its file is copied; both keys are written once, after
+    // the last font or the one whose copy failed.
+    std::vector<std::pair<std::string, std::string>> values;
+    auto enter = [&] {
+        for (const char* key : kFontKeys)
+            platform_.registry->writeValues(Root::LocalMachine, key, values);
+    };
     size_t k = 0;
     for (const installkit::DirEntry& e : files.list(source)) {
         if (e.directory || e.system || e.size == 0) continue;
@@ -85,10 +92,15 @@ void Installer::InstallFonts() {
         const std::string name = paired ? fontPairs_[k].second : e.name;
         const std::string data = paired ? fontPairs_[k].first : destination;
         ++k;
-        for (const char* key : kFontKeys)
-            platform_.registry->write(Root::LocalMachine, key, name, data);
-        if (!files.exists(destination)) CopyOneFile(join(source, e.name), destination);
+        values.emplace_back(name, data);
+        try {
+            if (!files.exists(destination)) CopyOneFile(join(source, e.name), destination);
+        } catch (const InstallError&) {
+            enter();
+            throw;
+        }
     }
+    enter();
 }
 
 void Installer::writeInstallCfg() {
@@ -114,15 +126,15 @@ void Installer::CreateShortcutsAndKey() {
     // The key is written whether or not the shortcuts were made; their failure is reported after it.
     const std::string key = kUninstallKey + names.productName;
     platform_.registry->createKey(Root::LocalMachine, key);
-    const std::pair<const char*, std::string> values[] = {
-        {"UninstallString", target_ + installkit::kSep + "Uninstall.exe"},
-        {"MainProgram", target_ + installkit::kSep + names.productName + ".exe"},
-        {"DisplayName", names.productName},
-        {"Publisher", "Velmorad Organization"},
-        {"Author", "Orvandel"},
-    };
-    for (const auto& [name, data] : values)
-        platform_.registry->write(Root::LocalMachine, key, name, data);
+    platform_.registry->writeValues(
+        Root::LocalMachine, key,
+        {
+            {"UninstallString", target_ + installkit::kSep + "Uninstall.exe"},
+            {"MainProgram", target_ + installkit::kSep + names.productName + ".exe"},
+            {"DisplayName", names.productName},
+            {"Publisher", "Velmorad Organization"},
+            {"Author", "Orvandel"},
+        });
     if (!failure.empty()) throw InstallError(failure);
 }
 

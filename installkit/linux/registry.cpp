@@ -129,16 +129,23 @@ public:
     void createKey(Root root, std::string_view key) override { keyDir(root, key, true); }
 
     void write(Root root, std::string_view key, std::string_view name, std::string_view value) override {
+        writeValues(root, key, {{std::string(name), std::string(value)}});
+    }
+
+    void writeValues(Root root, std::string_view key, const Values& written) override {
+        if (written.empty()) return;
         const fs::path dir = *keyDir(root, key, true);
         Values values = readValues(dir / kValuesFile);
-        bool replaced = false;
-        for (auto& [n, v] : values)
-            if (equalsIgnoringCase(n, name)) {
-                v = std::string(value);
-                replaced = true;
-                break;
-            }
-        if (!replaced) values.emplace_back(std::string(name), std::string(value));
+        for (const auto& [name, value] : written) {
+            bool replaced = false;
+            for (auto& [n, v] : values)
+                if (equalsIgnoringCase(n, name)) {
+                    v = value;
+                    replaced = true;
+                    break;
+                }
+            if (!replaced) values.emplace_back(name, value);
+        }
         std::ostringstream text;
         // The heading names the key as it is spelled on disk; it is only read by people.
         std::string heading = fs::path(dir).lexically_relative(rootDir(root)).string();
@@ -148,7 +155,7 @@ public:
         for (const auto& [n, v] : values)
             text << escape(n, true) << '=' << escape(v, false) << '\n';
         if (const int err = replaceFile((dir / kValuesFile).string(), text.str(), 0644))
-            throw InstallError("Cannot write the registry value " + std::string(name) + " of " +
+            throw InstallError("Cannot write the registry value " + written.front().first + " of " +
                                std::string(key) + ": " + systemErrorText(err));
     }
 

@@ -28,6 +28,14 @@ TEST(IniRegistry, KeysAndValueNamesIgnoreLetterCaseAndKeepTheirOrder) {
     EXPECT_EQ(file, std::string("[") + kKey +
                         "]\nUninstallString=/opt/Tavorin/Uninstall.exe\nMainProgram=/srv/T/Tavorin.exe\n"
                         "DisplayName=Tavorin\n");
+    // Several values at once land as one write after the other would.
+    p.registry->writeValues(Root::LocalMachine, other,
+                            {{"Author", "A"}, {"displayname", "T"}, {"Publisher", "P"}, {"AUTHOR", "B"}});
+    EXPECT_EQ(readBytes(h.env().machineKeys +
+                        "/Software/Microsoft/windows/CurrentVersion/uninstall/Tavorin/key.ini"),
+              std::string("[") + kKey +
+                  "]\nUninstallString=/opt/Tavorin/Uninstall.exe\nMainProgram=/srv/T/Tavorin.exe\n"
+                  "DisplayName=T\nAuthor=B\nPublisher=P\n");
 
     EXPECT_TRUE(p.registry->deleteKey(Root::LocalMachine, other));
     EXPECT_FALSE(p.registry->keyExists(Root::LocalMachine, kKey));
