@@ -73,9 +73,9 @@ install_ms() {
     TAVORIN_MACHINE_REGISTRY="$home/.machine-registry" ./setup) >"$work/setup.log" 2>&1 &
   pid=$!
   w1=$(wait_new_window "$pid" "") || { echo "setup showed no window" >&2; kill "$pid"; return 1; }
-  xdotool windowactivate --sync "$w1" key Return
+  timeout 10 xdotool windowactivate --sync "$w1" key Return
   w3=$(wait_new_window "$pid" "$w1") || { echo "setup showed no path window" >&2; kill "$pid"; return 1; }
-  xdotool windowactivate --sync "$w3"
+  timeout 10 xdotool windowactivate --sync "$w3"
   sync
   start=$(now_us)
   echo "key Return" >&"${XDO[1]}"
