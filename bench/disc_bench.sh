@@ -25,7 +25,7 @@ cleanup() {
   [ -n "${XDO_PID:-}" ] && kill "$XDO_PID" 2>/dev/null
   root_leave
   x_stop
-  rm -rf "$work"
+  root_remove "$work"
 }
 trap cleanup EXIT
 
@@ -146,9 +146,8 @@ mkdir -p "$work/host-home"
 for suite in $suites; do
   root_ensure "$suite" || { echo "no $suite root"; continue; }
   scratch=$(mktemp -d "$work/root.XXXXXX")
-  chmod 1777 "$scratch"
-  root_enter "$ROOT" "$scratch"
-  cp -a "$disc/CAB" "$scratch/cab"
+  root_enter "$ROOT" "$scratch" || { echo "cannot enter the $suite root"; exit 1; }
+  cp -a "$disc/CAB" "$ROOT_TMP/cab"
   for mode in offscreen display; do
     if [ "$mode" = offscreen ]; then qpa=(QT_QPA_PLATFORM=offscreen); else qpa=(DISPLAY="$DISPLAY"); fi
     vars=("${qpa[@]}" TAVORIN_NO_SPLASH=1 TAVORIN_REPORT_READY=1)
@@ -166,5 +165,5 @@ for suite in $suites; do
       "(runs ${host_times[*]}), ratio $(awk -v r="$r" -v h="$h" 'BEGIN {printf "%.2f", r / h}') (goal <= 1.1)"
   done
   root_leave
-  rm -rf "$scratch"
+  root_remove "$scratch"
 done

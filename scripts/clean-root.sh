@@ -5,8 +5,9 @@
 #   root_ensure SUITE        sets ROOT to the suite's root, building it when the cache has none; the
 #                            cache (${XDG_CACHE_HOME:-~/.cache}/tavorin-roots) keeps one root per suite,
 #                            named after the suite, the package list and the mirror
-#   root_enter ROOT SCRATCH  mounts proc, /dev, a fresh /dev/shm and SCRATCH as /tmp (with the host's
-#                            X sockets) inside ROOT
+#   root_enter ROOT SCRATCH  enters a view of ROOT of this run's own (ENTERED, an overlay in the empty
+#                            folder SCRATCH), with proc, /dev, a fresh /dev/shm and ROOT_TMP (in
+#                            SCRATCH) as /tmp, the host's X sockets in it
 #   root_leave               undoes every mount root_enter made; safe to call twice (an EXIT trap)
 #   in_root CMD...           runs CMD inside the entered root as a plain session would: its own HOME
 #                            (/tmp/home), no session bus, the environment given as NAME=VALUE first,
@@ -78,8 +79,12 @@ root_ensure() {
   for old in "$(root_cache)/$suite"-*; do
     [ "$old" = "$dir" ] || [ ! -d "$old" ] || root_remove "$old" || true
   done
-  [ ! -e "$dir" ] || root_remove "$dir" || return 1
-  mv "$new" "$dir"
+  if [ -f "$dir/.complete" ]; then
+    root_remove "$new" # another run built it meanwhile
+  else
+    [ ! -e "$dir" ] || root_remove "$dir" || return 1
+    mv "$new" "$dir"
+  fi
 }
 
 ROOT_MOUNTS=()
@@ -88,18 +93,24 @@ root_mount() {
 }
 
 root_enter() {
-  local root
+  local root scratch=$2
   root=$(realpath "$1")
-  local scratch=$2
-  ENTERED=$root
-  root_mount -t proc proc "$root/proc"
-  root_mount --rbind /dev "$root/dev"
-  mount --make-rslave "$root/dev"
-  root_mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
-  root_mount --bind "$scratch" "$root/tmp"
-  mkdir -p "$root/tmp/.X11-unix" "$root/tmp/home/.runtime"
-  chmod 700 "$root/tmp/home/.runtime"
-  [ -d /tmp/.X11-unix ] && root_mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+  # The run's own view of the root: the cached root stays as it was, and runs side by side (several
+  # developers on one machine) see nothing of each other.
+  mkdir -p "$scratch/upper" "$scratch/work" "$scratch/root" "$scratch/tmp"
+  chmod 1777 "$scratch/tmp"
+  root_mount -t overlay overlay -o "lowerdir=$root,upperdir=$scratch/upper,workdir=$scratch/work" \
+    "$scratch/root" || return 1
+  ENTERED=$scratch/root
+  ROOT_TMP=$scratch/tmp
+  root_mount -t proc proc "$ENTERED/proc"
+  root_mount --rbind /dev "$ENTERED/dev"
+  mount --make-rslave "$ENTERED/dev"
+  root_mount -t tmpfs -o mode=1777 tmpfs "$ENTERED/dev/shm"
+  root_mount --bind "$ROOT_TMP" "$ENTERED/tmp"
+  mkdir -p "$ROOT_TMP/.X11-unix" "$ROOT_TMP/home/.runtime"
+  chmod 700 "$ROOT_TMP/home/.runtime"
+  [ -d /tmp/.X11-unix ] && root_mount --bind /tmp/.X11-unix "$ENTERED/tmp/.X11-unix"
   return 0
 }
 
