@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <sys/stat.h>
-#include <thread>
 
 namespace tavorin::test {
 namespace {
@@ -111,8 +110,8 @@ TEST(Engine, InstallsTheTreeAndTiesItIntoTheSystem) {
     ASSERT_TRUE(installed);
     EXPECT_EQ(*installed, target + "/Tavorin.EXE");
     ASSERT_TRUE(setup::startInstalled(p, *installed));
-    for (int i = 0; i < 100 && !fs::exists(target + "/reader-started"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The script makes its file before it writes into it: wait for the whole line.
+    waitFor([&] { return readBytes(target + "/reader-started").find('\n') != std::string::npos; }, 5);
     EXPECT_EQ(readBytes(target + "/reader-started"), target + "\n");
     fs::remove(target + "/Tavorin.EXE");
     EXPECT_FALSE(setup::installedProgram(p)) << "a key naming a deleted file lets setup run";
