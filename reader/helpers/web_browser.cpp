@@ -21,7 +21,9 @@ namespace tavorin {
 namespace {
 
 // Forward find over the rendered text nodes with a kept position; never wraps. Whitespace runs read
-// as one blank, as the page shows them. A replaced page starts a fresh find. Letters compare as in the
+// as one blank, as the page shows them. A replaced page starts a fresh find. Text that the pieces
+// script has not rendered yet counts as rendered (it is laid out up to a match before that is
+// selected), and the nodes it has still to bring follow the document's. Letters compare as in the
 // full-text search: folded on both sides, and a needle without marks passes over the page's marks after
 // any of its letters and takes a bare alef for its forms (MARKS, ALEF and ALEF_FORMS are given from the
 // text helpers' tables); a match takes in the marks after its last letter.
@@ -29,25 +31,57 @@ const char* const kFindScript = R"JS(
 (function (MARKS, ALEF, ALEF_FORMS) {
   'use strict';
   if (window.__tavFind) return;
-  const FOLD = { '\u0649': '\u064A', '\u06CC': '\u064A', '\u06A9': '\u0643' };
-  let version = 0, state = null;
-  new MutationObserver(function () { version++; })
+  const FOLD = { 0x0649: 0x064A, 0x06CC: 0x064A, 0x06A9: 0x0643 };
+  // The page's version: the pieces script counts the pages it shows (its own steps change nodes, not
+  // text); without it, every change counts.
+  let changes = 0, state = null;
+  new MutationObserver(function () { changes++; })
     .observe(document, { subtree: true, childList: true, characterData: true });
-  function push(out, c, node, off) {
-    if (/\s/.test(c)) { if (out.chars.length && out.chars[out.chars.length - 1] === ' ') return; c = ' '; }
-    if (FOLD[c]) c = FOLD[c];
-    out.chars.push(c); out.nodes.push(node); out.offs.push(off);
+  function version() { return window.__tavPieces ? window.__tavPieces.page() : changes; }
+  // What JavaScript's \s matches.
+  function blank(c) {
+    return c === 32 || (c >= 9 && c <= 13) || c === 0xA0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c === 0x2028 || c === 0x2029 || c === 0x202F || c === 0x205F || c === 0x3000 || c === 0xFEFF;
+  }
+  const decoder = new TextDecoder('utf-16le');
+  // Text as the finder compares it (whitespace runs one blank, letters folded): text, and for its
+  // character i the text node list[at[i]] and the offset offs[i] there.
+  function fold(texts) {
+    let total = 0;
+    for (const t of texts) total += t.length;
+    const codes = new Uint16Array(total), at = new Int32Array(total), offs = new Int32Array(total);
+    let k = 0;
+    for (let n = 0; n < texts.length; n++) {
+      const d = texts[n];
+      for (let i = 0; i < d.length; i++) {
+        let c = d.charCodeAt(i);
+        if (blank(c)) {
+          if (k && codes[k - 1] === 32) continue;
+          c = 32;
+        } else if (FOLD[c]) {
+          c = FOLD[c];
+        }
+        codes[k] = c; at[k] = n; offs[k] = i; k++;
+      }
+    }
+    return { text: decoder.decode(codes.subarray(0, k)), at: at, offs: offs };
   }
   function collect() {
-    const out = { chars: [], nodes: [], offs: [] };
-    if (!document.body) return out;
-    const w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT, { acceptNode: function (n) {
-      const p = n.parentElement;
-      if (!p || p.closest('script,style,noscript,template')) return NodeFilter.FILTER_REJECT;
-      return p.getClientRects().length ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_REJECT; } });
-    for (let n = w.nextNode(); n; n = w.nextNode())
-      for (let i = 0; i < n.data.length; i++) push(out, n.data[i], n, i);
-    return out;
+    const list = [];
+    if (document.body) {
+      const pieces = window.__tavPieces, later = pieces ? pieces.later() : null;
+      for (const root of later ? [document.body, later] : [document.body]) {
+        const w = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, { acceptNode: function (n) {
+          const p = n.parentElement;
+          if (!p || p.closest('script,style,noscript,template')) return NodeFilter.FILTER_REJECT;
+          return p.getClientRects().length || (pieces && pieces.pending(n)) ? NodeFilter.FILTER_ACCEPT
+                                                                            : NodeFilter.FILTER_REJECT; } });
+        for (let n = w.nextNode(); n; n = w.nextNode()) list.push(n);
+      }
+    }
+    const d = fold(list.map(function (n) { return n.data; }));
+    d.nodes = list;
+    return d;
   }
   function pattern(nd) {
     const free = !Array.from(nd).some(function (c) { return MARKS.indexOf(c) >= 0; });
@@ -60,18 +94,19 @@ const char* const kFindScript = R"JS(
     return new RegExp(free ? src : src + skip, 'g');
   }
   window.__tavFind = function (needle, first) {
-    const o = { chars: [], nodes: [], offs: [] };
-    for (let i = 0; i < needle.length; i++) push(o, needle[i], null, i);
-    const nd = o.chars.join('').trim();
+    const nd = fold([needle]).text.trim();
     if (!nd) return false;
-    if (first || !state || state.version !== version) state = { version: version, start: -1 };
-    const d = collect(), re = pattern(nd);
+    if (first || !state || state.version !== version()) state = { version: version(), start: -1 };
+    let d = collect();
+    const re = pattern(nd);
     re.lastIndex = state.start + 1;
-    const m = re.exec(d.chars.join(''));
+    const m = re.exec(d.text);
     if (!m) return false;
     const s = m.index, e = s + m[0].length - 1, r = document.createRange();
-    r.setStart(d.nodes[s], d.offs[s]);
-    r.setEnd(d.nodes[e], d.offs[e] + 1);
+    // Laid out up to the match; its nodes may have been joined meanwhile, the text is the same.
+    if (window.__tavPieces && window.__tavPieces.reach(d.nodes[d.at[e]])) d = collect();
+    r.setStart(d.nodes[d.at[s]], d.offs[s]);
+    r.setEnd(d.nodes[d.at[e]], d.offs[e] + 1);
     const sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(r);
     const rc = r.getBoundingClientRect();
     if (rc.top < 0 || rc.bottom > window.innerHeight) window.scrollBy(0, rc.top - window.innerHeight / 3);
@@ -272,12 +307,7 @@ void WebBrowser::markWholePageIn() {
 bool WebBrowser::waitWholePageIn(int ms) {
     QElapsedTimer t;
     t.start();
-    while (!loaded_ && t.elapsed() < ms) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    if (!loaded_) return false;
+    if (!waitLoaded(ms)) return false;
     if (isWholePageIn()) return true;
     sendRest();
     const QVariant v = evaluate("window.__tavPieces ? window.__tavPieces.finish() : true",
@@ -301,9 +331,23 @@ QVariant WebBrowser::evaluate(const QString& script, int ms) {
     return out;
 }
 
+bool WebBrowser::waitLoaded(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!loaded_ && t.elapsed() < ms) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return loaded_;
+}
+
 QString WebBrowser::bodyOuterHtml() {
-    waitWholePageIn();
-    return evaluate("document.body ? document.body.outerHTML : ''").toString();
+    if (!waitLoaded()) return {};
+    sendRest();
+    return evaluate("window.__tavPieces ? window.__tavPieces.html() : document.body ? "
+                    "document.body.outerHTML : ''")
+        .toString();
 }
 
 QString WebBrowser::bodyText() {
@@ -312,12 +356,13 @@ QString WebBrowser::bodyText() {
 }
 
 QString WebBrowser::selectedText() {
-    waitWholePageIn();
+    if (!waitLoaded()) return {};
     return evaluate("window.getSelection().toString()").toString();
 }
 
 bool WebBrowser::find(const QString& term, bool first) {
-    waitWholePageIn();
+    if (!waitLoaded()) return false;
+    sendRest();
     return evaluate(QStringLiteral("window.__tavFind ? window.__tavFind(%1, %2) : false")
                         .arg(jsString(term), first ? "true" : "false"))
         .toBool();
@@ -368,27 +413,38 @@ void WebBrowser::setZoomPercent(int percent) {
 bool WebBrowser::waitRendered(int ms) {
     QElapsedTimer wait;
     wait.start();
-    while (!isWholePageIn() && wait.elapsed() < ms) {
+    const auto spin = [] {
         QEventLoop loop;
         QTimer::singleShot(2, &loop, &QEventLoop::quit);
         loop.exec();
-    }
+    };
+    while (!isWholePageIn() && wait.elapsed() < ms)
+        spin();
     if (!isWholePageIn()) return false;
-    const int ticket = ++renderTicket_;
-    page()->runJavaScript(QStringLiteral("document.body && document.body.scrollHeight;"
-                                         "requestAnimationFrame(function(){requestAnimationFrame(function(){"
-                                         "window.__tavRendered=%1;});});")
-                              .arg(ticket),
-                          QWebEngineScript::ApplicationWorld);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (evaluate("window.__tavRendered || 0", ms).toInt() >= ticket) return true;
-        QEventLoop loop;
-        QTimer::singleShot(2, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return false;
+    // Two frames produced, and nothing left to lay out: a frame that finds the page's width changed
+    // (zoom, a resized view) starts work; then two frames again.
+    const auto frames = [&] {
+        const int ticket = ++renderTicket_;
+        page()->runJavaScript(
+            QStringLiteral("document.body && document.body.scrollHeight;"
+                           "requestAnimationFrame(function(){requestAnimationFrame(function(){"
+                           "window.__tavRendered=%1;});});")
+                .arg(ticket),
+            QWebEngineScript::ApplicationWorld);
+        while (wait.elapsed() < ms) {
+            if (evaluate("window.__tavRendered || 0", ms).toInt() >= ticket) return true;
+            spin();
+        }
+        return false;
+    };
+    const auto laidOut = [&] {
+        while (wait.elapsed() < ms) {
+            if (evaluate("window.__tavPieces ? window.__tavPieces.state() : 0", ms).toInt() >= 0) return true;
+            spin();
+        }
+        return false;
+    };
+    return frames() && laidOut() && frames();
 }
 
 } // namespace tavorin

@@ -3,9 +3,10 @@
 // body replacement, the body's HTML and text, the selection, a forward find that never wraps, and zoom.
 // Scripts run in the application world, apart from the page's own.
 //
-// Long pages, set or loaded, are shown in pieces: the first screens at once, the rest between frames
-// (web_browser_pieces.cpp). What reads the page (its HTML and text, the selection, find) waits until the
-// whole page is in; printing and saving wait with waitWholePageIn().
+// Long pages, set or loaded, are shown in pieces and long paragraphs in sheets of whole lines: the first
+// screens at once, the rest in short slices between input and frames (web_browser_pieces.cpp). The body's
+// HTML, the selection and find answer at once; the body's text, printing and saving wait until the whole
+// page is laid out (waitWholePageIn()).
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -38,6 +39,8 @@ public:
     // once it has.
     void navigate(const QUrl& url);
     bool loaded() const { return loaded_; }
+    // Waits (at most ms milliseconds) until the page navigated to has loaded.
+    bool waitLoaded(int ms = 10000);
 
     // The body of the document shown gets html as its inner HTML; the view is made visible. A long
     // body comes in pieces; a body set before the last piece of the previous one stops that one.
@@ -56,11 +59,11 @@ public:
     QString bodyText();
     QString selectedText();
 
-    // Forward find over the rendered text; letters are compared after folding alef maksura to yeh and
-    // keheh to kaf on both sides, and a term without vowel marks passes over the page's marks and takes
-    // a bare alef for its forms (the match selected with the marks after its last letter). first: from
-    // the start of the body; otherwise from one character after the latest match. True when a match
-    // was selected (and scrolled into view).
+    // Forward find over the rendered text (and what is still to be laid out); letters are compared after
+    // folding alef maksura to yeh and keheh to kaf on both sides, and a term without vowel marks passes over
+    // the page's marks and takes a bare alef for its forms (the match selected with the marks after its last
+    // letter). first: from the start of the body; otherwise from one character after the latest match. True
+    // when a match was selected (and scrolled into view).
     bool find(const QString& term, bool first);
 
     void setZoomPercent(int percent);
@@ -71,8 +74,8 @@ public:
     // ms milliseconds).
     bool waitLookPainted(int ms = 5000);
 
-    // Waits until the last piece of a body set by setBody has been laid out and a frame has been
-    // produced.
+    // Waits until the whole page is in and laid out (after a change of zoom or width too) and frames
+    // have been produced.
     bool waitRendered(int ms = 10000);
 
     static QString jsString(const QString& text);

@@ -1,7 +1,9 @@
-// The reading view with the real HTML engine, offscreen: long bodies shown in pieces.
+// The reading view with the real HTML engine, offscreen: long bodies shown in pieces, long paragraphs
+// in sheets of whole lines.
 
 #include "reader/helpers/web_browser.h"
 
+#include "reader/helpers/web_test_support.h"
 #include "reader/helpers/window_test_support.h"
 #include "reader/platform/test_support.h"
 
@@ -35,6 +37,7 @@ class WebBrowserTest : public QObject {
     Q_OBJECT
     ScratchDir dir;
     WebBrowser* view = nullptr;
+    QString header;
 
     QString innerHtml() { return view->evaluate("document.body.innerHTML").toString(); }
     // What the body serialises as when html is put in at once.
@@ -51,17 +54,25 @@ class WebBrowserTest : public QObject {
     // The view's top rows as the engine drew them, without the scroll bar.
     QImage top() { return view->grab().toImage().copy(0, 0, view->width() - 30, 260); }
 
+    QUrl page(const std::string& name, const QString& body) {
+        const auto p = dir.write(name, (header + body + "\r</body></html>").toStdString());
+        return QUrl::fromLocalFile(QString::fromStdString(p.string()));
+    }
 private slots:
     void initTestCase() {
-        const auto page =
-            dir.write("start.html", "<html dir=rtl><head><meta charset=utf-8><style>body { font: 16px "
-                                    "'DejaVu Sans'; }</style></head><body></body></html>");
+        // A font of its own for the pages, named by a linked style sheet: the engine applies that
+        // sheet only after the document's content is parsed.
+        const auto css = dir.write("page.css", "body { font-family: 'DejaVu Sans'; font-size: 17px; }");
+        header = "<html dir=rtl><head><meta charset=utf-8><LINK REL=\"StyleSheet\" HREF=\"" +
+                 QUrl::fromLocalFile(QString::fromStdString(css.string())).toString() +
+                 "\" type=\"text/css\"></head><body id=\"maintext\">";
+        const auto start =
+            dir.write("start.html", "<html dir=rtl><head><meta charset=utf-8><style>body { "
+                                    "font: 16px 'DejaVu Sans'; }</style></head><body></body></html>");
         view = new WebBrowser;
         view->resize(640, 400);
         view->show();
-        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        view->navigate(QUrl::fromLocalFile(QString::fromStdString(page.string())));
-        QVERIFY(loaded.wait(30000));
+        QVERIFY(loadIn(view, QUrl::fromLocalFile(QString::fromStdString(start.string()))));
         QTRY_VERIFY_WITH_TIMEOUT(view->isWholePageIn(), 10000);
     }
     void cleanupTestCase() { delete view; }
@@ -80,13 +91,21 @@ private slots:
         QCOMPARE(innerHtml(), oneStep(html));
     }
 
-    // Find, asked for while pieces are still to come, sees the whole page.
-    void findDuringThePiecesFindsTheLastPiece() {
+    // While the rest of a long page is laid out, find answers (also for the page's last word, laid out
+    // up to there at once) and the body's HTML is the whole page's; neither waits for the rest.
+    void findAndTheHtmlAnswerWhileTheRestIsLaidOut() {
         const QString last = QString::fromUtf8("پايان‌نامه");
-        view->setBody(chapterPage(1 << 20, "two", last));
+        const QString html = chapterPage(2 << 20, "two", last);
+        view->setBody(html);
+        QVERIFY(view->find(QString::fromUtf8("آسمان"), true));
+        QCOMPARE(view->selectedText(), QString::fromUtf8("آسمان"));
+        QVERIFY(!view->isWholePageIn());
+        QCOMPARE(view->bodyOuterHtml(), "<body>" + oneStep(html) + "</body>");
+        QVERIFY(!view->isWholePageIn());
         QVERIFY(view->find(last, true));
         QCOMPARE(view->selectedText(), last);
-        QVERIFY(view->isWholePageIn());
+        QVERIFY(waitForWholePage());
+        QCOMPARE(innerHtml(), oneStep(html));
     }
 
     // A body set while the pieces of another come in stops them: only the new one is shown, and
@@ -119,19 +138,60 @@ private slots:
     }
 
     // The engine draws the text of one shaped run of more than 32,767 characters out of order; a
-    // paragraph longer than that draws its first lines as the same paragraph cut short does.
+    // paragraph longer than that, set or loaded, draws its first lines as the same paragraph cut short
+    // does.
+    void aParagraphOfMoreThan32KCharactersDrawsInOrder_data() {
+        QTest::addColumn<bool>("loaded");
+        QTest::newRow("set") << false;
+        QTest::newRow("loaded") << true;
+    }
     void aParagraphOfMoreThan32KCharactersDrawsInOrder() {
-        view->setBody(chapterPage(7000, "x"));
-        QVERIFY(waitForWholePage());
+        QFETCH(bool, loaded);
+        const auto show = [&](int n) {
+            if (loaded) return loadIn(view, page("p" + std::to_string(n) + ".html", chapterPage(n, "x")));
+            view->setBody(chapterPage(n, "x"));
+            return true;
+        };
+        QVERIFY(show(7000));
         QVERIFY(view->waitRendered());
         QTest::qWait(500);
         const QImage shortOne = top();
         for (int n : {40000, 200000}) {
-            view->setBody(chapterPage(n, "x"));
-            QVERIFY(waitForWholePage());
-            QVERIFY(view->waitRendered());
+            QVERIFY(show(n));
+            QVERIFY(view->waitRendered(60000));
             QTRY_VERIFY_WITH_TIMEOUT(top() == shortOne, 5000);
         }
+    }
+
+    // A long paragraph, set or loaded, zoomed after it is shown or broken into lines, draws exactly as
+    // the engine draws the same page in one step (a view without the reader's scripts), from its first
+    // line to its last; its text and a selection across it read the same.
+    void aLongParagraphDrawsAsItsOneStepRendering_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("set at once") << versePage(45000) << false << 100;
+        QTest::newRow("set in pieces") << versePage(150000) << false << 100;
+        QTest::newRow("loaded") << versePage(150000) << true << 100;
+        QTest::newRow("zoomed when shown") << versePage(150000) << false << 130;
+        QTest::newRow("lines broken") << versePage(90000, true) << false << 100;
+    }
+    void aLongParagraphDrawsAsItsOneStepRendering() {
+        QFETCH(QString, body);
+        QFETCH(bool, loaded);
+        QFETCH(int, zoom);
+        const QUrl whole = page("whole.html", body);
+        if (loaded) {
+            QVERIFY(loadIn(view, whole));
+        } else {
+            QVERIFY(loadIn(view, page("empty.html", QString())));
+            view->setBody(body);
+        }
+        QVERIFY(view->waitRendered(60000));
+        view->setZoomPercent(zoom);
+        const QString difference = differenceFromOneStep(view, whole);
+        view->setZoomPercent(100);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 };
 

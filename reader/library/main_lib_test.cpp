@@ -8,6 +8,7 @@
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/reading_look.h"
 #include "reader/helpers/web_browser.h"
+#include "reader/helpers/web_test_support.h"
 #include "reader/library/main_lib.h"
 #include "reader/library/page_tools.h"
 #include "reader/library/progress_window.h"
@@ -341,22 +342,25 @@ private slots:
         QCOMPARE(w->lastStatus(), QString::fromUtf8("چنين عبارتي در متن ذيل وجود ندارد"));
     }
 
-    // A long paragraph is cut into adjacent text nodes: its HTML and text read as before, and find
-    // matches a phrase across every cut.
+    // A long paragraph laid out in sheets is cut into adjacent text nodes where its sheets meet: its HTML
+    // and text read as before, and find and the selection read a phrase across every cut.
     void longPageReadsAsOneTextNode() {
+        const std::string letters = fa("بپتثجچحخدذرزسشصضطظعغ");
         std::string words;
-        for (int i = 0; i < 600; ++i)
-            words += "w" + std::to_string(1000 + i) + (i % 7 == 6 ? "\r" : " ");
+        for (int i = 0; i < 16000; ++i)
+            words += std::string{letters[i % 20], letters[i / 20 % 20], letters[i / 400 % 20]} +
+                     (i % 7 == 6 ? "\r" : " ");
         const std::string body = "<p align=justify>" + words + "&amp; " + fa("کتاب") + "</p>";
         w->putBody(body);
         QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("کتاب")); }));
         WebBrowser* web = w->webBrowser();
+        // the words on either side of every place where one text node ends and the next begins
         const QStringList cuts =
             web->evaluate(
-                   "(function(){const p=document.querySelector('p'), out=[];"
-                   "for(let n=p.firstChild;n&&n.nextSibling;n=n.nextSibling)"
-                   "out.push(n.data.trim().split(/\\s+/).pop()+' '+n.nextSibling.data.split(/\\s+/)[0]);"
-                   "return out;})()")
+                   "(function(){const p=document.querySelector('p'), t=p.textContent, out=[];"
+                   "let at=0;for(let n=p.firstChild;n&&n.nextSibling;n=n.nextSibling){at+=n.data.length;"
+                   "const a=t.slice(0,at).trim().split(/\\s+/).pop(), b=t.slice(at).trim().split(/\\s+/)[0];"
+                   "if(out.indexOf(a+' '+b)<0)out.push(a+' '+b);}return out;})()")
                 .toStringList();
         QVERIFY2(cuts.size() >= 3, qPrintable(QString::number(cuts.size())));
         const QString same = web->evaluate("(function(){const b=document.createElement('body');b.innerHTML=" +
@@ -368,7 +372,9 @@ private slots:
             QVERIFY2(web->find(phrase, true), qPrintable(phrase));
             QCOMPARE(web->selectedText(), phrase);
         }
-        QVERIFY(web->find(QString::fromUtf8("w1599 & کتاب"), true));
+        QVERIFY(web->find(toQ(letters.substr(19, 1) + letters.substr(19, 1) + letters.substr(19, 1) + " & ") +
+                              QString::fromUtf8("کتاب"),
+                          true));
     }
 
     void zoomValues() {
@@ -446,6 +452,24 @@ private slots:
         QCOMPARE(status, ui("رنگ صفحه: روز"));
         QCOMPARE(loadReadingLook(userStateFolder(), false).theme, Theme::Day);
         ReadingLooks::instance().set(kEarlierUserLook);
+    }
+
+    // The enlarged page of a long paragraph draws exactly as the engine draws that page in one step,
+    // under the style sheet's own font (the sheet applies only after the page's content is read).
+    void enlargedPageOfALongParagraphDrawsAsItsOneStepRendering() {
+        const fs::path css = dir / "html" / "main.css";
+        const std::string before = *readWholeFile(css);
+        writeWholeFile(css, "body { font-family: 'DejaVu Sans'; font-size: 17px; }");
+        w->putBody(fromQ(test::versePage(40000)));
+        QVERIFY(w->webBrowser()->waitRendered(60000));
+        QString difference = "no enlarged page";
+        test::whenFront<HelpMain2>(*app, [&](HelpMain2* big) {
+            WebBrowser* web = big->webBrowser();
+            if (web->waitLoaded(30000)) difference = test::differenceFromOneStep(web, web->url());
+        });
+        w->maxWebPageClick();
+        writeWholeFile(css, before);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // The enlarged page window resizes by its grip and its edges, the page following; dragged by its
