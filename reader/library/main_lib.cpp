@@ -235,6 +235,7 @@ void MainLib::buildControls() {
     text1_->setLayoutDirection(Qt::RightToLeft);
     followTheme(text1_);
     text1_->installEventFilter(this);
+    setProperty(kStatusArea, rectOf("StatusLine"));
 
     addHotSpot("ExitFull", nullptr);
     connect(hotSpot("ExitFull"), &HotSpot::clicked, this, &QWidget::close);

@@ -117,6 +117,8 @@ inline constexpr Item kMainLibItems[] = {
      "image\\p_search.jpg",
      Glyph::Search},
     {"Text1", Kind::TextBox, {512, 723, 212, 28}},
+    // the transient status message: the strip's free middle, between the zoom labels and the find
+    {"StatusLine", Kind::Label, {186, 720, 278, 34}},
 
     // the page frame Pageframe1
     {"Pageframe1", Kind::Panel, {742, 110, 270, 648}},

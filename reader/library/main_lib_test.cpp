@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -165,6 +166,7 @@ class MainLibTest : public QObject {
                        "s.getRangeAt(0).startOffset : -1;})()")
             .toInt();
     }
+    QRect rectOf(QWidget* c) { return QRect(c->mapTo(app.get(), QPoint()), c->size()); }
     std::vector<fs::path> tempPages() {
         std::vector<fs::path> out;
         // The reader's own folder inside the temporary folder the test chose.
@@ -452,6 +454,31 @@ private slots:
         QCOMPARE(status, ui("رنگ صفحه: روز"));
         QCOMPARE(loadReadingLook(userStateFolder(), false).theme, Theme::Day);
         ReadingLooks::instance().set(kEarlierUserLook);
+    }
+
+    // The status line shows where it covers none of the window's controls (along the bottom edge it hid
+    // half of the find box and of the zoom buttons), on top of the window.
+    void theStatusLineCoversNoControl() {
+        w->findChild<QLineEdit*>("Text1")->clear();
+        w->text1Enter();
+        auto* line = app->findChild<QLabel*>("statusMessage");
+        QVERIFY(line && line->isVisible());
+        QCOMPARE(line->text(), QString::fromUtf8("عبارت جستجو خالي مي باشد"));
+        const QRect shown = line->geometry();
+        QVERIFY(app->rect().contains(shown));
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<HotSpot*>(c) || qobject_cast<QLineEdit*>(c) ||
+                                 qobject_cast<QComboBox*>(c) || qobject_cast<QTreeWidget*>(c) ||
+                                 qobject_cast<QWebEngineView*>(c) || qobject_cast<QProgressBar*>(c);
+            if (!control || !c->isVisibleTo(w)) continue;
+            QVERIFY2(!shown.intersects(rectOf(c)), qPrintable(c->objectName()));
+        }
+        // On screen: the line in its own colour over its place, the find box white below its text.
+        const QImage screen = app->grab().toImage();
+        QCOMPARE(QColor(screen.pixel(shown.left() + 3, shown.center().y())), QColor("#ffffe1"));
+        const QRect box = rectOf(w->findChild<QLineEdit*>("Text1"));
+        QCOMPARE(QColor(screen.pixel(box.center().x(), box.bottom() - 3)), QColor(Qt::white));
+        app->clearStatus();
     }
 
     // The enlarged page of a long paragraph draws exactly as the engine draws that page in one step,

@@ -340,10 +340,21 @@ void AppWindow::changeEvent(QEvent* event) {
 void AppWindow::showStatus(const QString& text) {
     const QString line = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace('\n', ' ');
     status_->setText(line);
-    status_->setFixedWidth(width());
-    status_->adjustSize();
-    status_->setFixedWidth(width());
-    status_->move(0, height() - status_->height());
+    const QWidget* form = activeForm();
+    const QRect area = form ? form->property(kStatusArea).toRect() : QRect();
+    if (area.isValid()) {
+        // The front form's free area; a long line wraps within it.
+        status_->setWordWrap(true);
+        status_->setMinimumSize(0, 0);
+        status_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        status_->setGeometry(QRect(form->mapTo(this, area.topLeft()), area.size()));
+    } else {
+        status_->setWordWrap(false);
+        status_->setFixedWidth(width());
+        status_->adjustSize();
+        status_->setFixedWidth(width());
+        status_->move(0, height() - status_->height());
+    }
     status_->show();
     status_->raise();
 }

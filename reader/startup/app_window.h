@@ -14,7 +14,8 @@
 //                                               // QDialog's result(), or the form's "result" property.
 //   AppWindow::instance()->minimize();          // minimises the reader with all its forms
 //
-// Transient status message (a one-line overlay at the bottom edge of the application window):
+// Transient status message (a one-line overlay at the bottom edge of the application window, or over
+// the area the front form names in its property kStatusArea, a QRect in its own coordinates):
 //   AppWindow::instance()->showStatus(text);    // shows without waiting, replacing the previous one
 //   AppWindow::instance()->clearStatus();       // explicitly; the next key press or click anywhere in
 //                                               // the reader clears it as well
@@ -45,6 +46,10 @@ inline void setUpForm(QWidget* form, const char* name, const QString& title) {
     form->setLayoutDirection(Qt::RightToLeft);
     form->setAttribute(Qt::WA_AlwaysShowToolTips);
 }
+
+// The property of a form that names the area, free of controls, where the status message shows while
+// the form is in front.
+inline constexpr const char* kStatusArea = "statusArea";
 
 class AppWindow : public QWidget {
     Q_OBJECT
