@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,10 +14,17 @@
 namespace tavorin {
 
 inline QString toQ(std::string_view cp1256Bytes) {
-    QString out;
-    out.reserve(int(cp1256Bytes.size()));
+    // Written in place from a table of its own: a chapter is megabytes, converted while the reader waits.
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = char16_t(cp1256::toUnicode(static_cast<unsigned char>(b)));
+        return t;
+    }();
+    QString out(qsizetype(cp1256Bytes.size()), Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
     for (unsigned char c : cp1256Bytes)
-        out.append(QChar(char16_t(cp1256::toUnicode(c))));
+        *o++ = table[c];
     return out;
 }
 

@@ -9,8 +9,6 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -44,14 +42,15 @@ const char* const kFindScript = R"JS(
            c === 0x2028 || c === 0x2029 || c === 0x202F || c === 0x205F || c === 0x3000 || c === 0xFEFF;
   }
   const decoder = new TextDecoder('utf-16le');
-  // Text as the finder compares it (whitespace runs one blank, letters folded): text, and for its
-  // character i the text node list[at[i]] and the offset offs[i] there.
+  // Text as the finder compares it (whitespace runs one blank, letters folded): text, and where the
+  // text of each of texts begins in it (starts, one more at the end).
   function fold(texts) {
     let total = 0;
     for (const t of texts) total += t.length;
-    const codes = new Uint16Array(total), at = new Int32Array(total), offs = new Int32Array(total);
+    const codes = new Uint16Array(total), starts = new Int32Array(texts.length + 1);
     let k = 0;
     for (let n = 0; n < texts.length; n++) {
+      starts[n] = k;
       const d = texts[n];
       for (let i = 0; i < d.length; i++) {
         let c = d.charCodeAt(i);
@@ -61,12 +60,30 @@ const char* const kFindScript = R"JS(
         } else if (FOLD[c]) {
           c = FOLD[c];
         }
-        codes[k] = c; at[k] = n; offs[k] = i; k++;
+        codes[k++] = c;
       }
     }
-    return { text: decoder.decode(codes.subarray(0, k)), at: at, offs: offs };
+    starts[texts.length] = k;
+    return { text: decoder.decode(codes.subarray(0, k)), starts: starts };
   }
-  function collect() {
+  // The text node and the offset in it of character i of the collected text d.
+  function locate(d, i) {
+    let lo = 0, hi = d.nodes.length - 1;
+    while (lo < hi) {
+      const m = (lo + hi + 1) >> 1;
+      if (d.starts[m] <= i) lo = m; else hi = m - 1;
+    }
+    const node = d.nodes[lo], data = node.data;
+    for (let o = 0, k = d.starts[lo]; o < data.length; o++) {
+      if (blank(data.charCodeAt(o)) && k && d.text.charCodeAt(k - 1) === 32) continue;
+      if (k++ === i) return { node: node, offset: o };
+    }
+    return { node: node, offset: data.length - 1 };
+  }
+  // The page's text as the finder reads it, kept while the page does not change.
+  let kept = null;
+  function collect(again) {
+    if (!again && kept && kept.changes === changes && kept.version === version()) return kept.d;
     const list = [];
     if (document.body) {
       const pieces = window.__tavPieces, later = pieces ? pieces.later() : null;
@@ -81,6 +98,7 @@ const char* const kFindScript = R"JS(
     }
     const d = fold(list.map(function (n) { return n.data; }));
     d.nodes = list;
+    kept = { changes: changes, version: version(), d: d };
     return d;
   }
   function pattern(nd) {
@@ -104,9 +122,10 @@ const char* const kFindScript = R"JS(
     if (!m) return false;
     const s = m.index, e = s + m[0].length - 1, r = document.createRange();
     // Laid out up to the match; its nodes may have been joined meanwhile, the text is the same.
-    if (window.__tavPieces && window.__tavPieces.reach(d.nodes[d.at[e]])) d = collect();
-    r.setStart(d.nodes[d.at[s]], d.offs[s]);
-    r.setEnd(d.nodes[d.at[e]], d.offs[e] + 1);
+    if (window.__tavPieces && window.__tavPieces.reach(locate(d, e).node)) d = collect(true);
+    const from = locate(d, s), to = locate(d, e);
+    r.setStart(from.node, from.offset);
+    r.setEnd(to.node, to.offset + 1);
     const sel = window.getSelection(); sel.removeAllRanges(); sel.addRange(r);
     const rc = r.getBoundingClientRect();
     if (rc.top < 0 || rc.bottom > window.innerHeight) window.scrollBy(0, rc.top - window.innerHeight / 3);
@@ -238,8 +257,46 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
 }
 
 QString WebBrowser::jsString(const QString& text) {
-    const QString a = QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
-    return a.mid(1, a.size() - 2);
+    // One pass into one allocation: a chapter's body is megabytes, quoted while the reader waits.
+    const auto shortEscape = [](char16_t c) -> char16_t {
+        switch (c) {
+        case u'"':
+        case u'\\':
+            return c;
+        case u'\n':
+            return u'n';
+        case u'\r':
+            return u'r';
+        case u'\t':
+            return u't';
+        default:
+            return 0;
+        }
+    };
+    const auto longEscape = [](char16_t c) { return c < 0x20 || c == 0x2028 || c == 0x2029; };
+    qsizetype extra = 0;
+    for (QChar ch : text)
+        extra += shortEscape(ch.unicode()) ? 1 : longEscape(ch.unicode()) ? 5 : 0;
+    QString out(text.size() + extra + 2, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    *o++ = u'"';
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (const char16_t e = shortEscape(c)) {
+            *o++ = u'\\';
+            *o++ = e;
+        } else if (longEscape(c)) {
+            static const char16_t digits[] = u"0123456789abcdef";
+            *o++ = u'\\';
+            *o++ = u'u';
+            for (int shift = 12; shift >= 0; shift -= 4)
+                *o++ = digits[(c >> shift) & 15];
+        } else {
+            *o++ = c;
+        }
+    }
+    *o = u'"';
+    return out;
 }
 
 void WebBrowser::navigate(const QUrl& url) {
@@ -277,9 +334,9 @@ void WebBrowser::apply() {
 
 // A page without the pieces script (it did not run) gets each part whole.
 void WebBrowser::sendPart(const QString& call, const QString& html) {
-    page()->runJavaScript(QStringLiteral("(function (h) { if (window.__tavPieces) window.__tavPieces.%1; "
-                                         "else if (document.body) document.body.innerHTML = h; })(%2)")
-                              .arg(call, jsString(html)),
+    page()->runJavaScript("(function (h) { if (window.__tavPieces) window.__tavPieces." + call +
+                              "; else if (document.body) document.body.innerHTML = h; })(" + jsString(html) +
+                              ")",
                           QWebEngineScript::ApplicationWorld);
 }
 

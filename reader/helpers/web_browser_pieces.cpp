@@ -40,9 +40,9 @@ namespace tavorin {
 //     rest(html, ticket) brings the whole body's HTML; finish() lays out all that is left at once;
 //     state() is the ticket of the latest page once all of it is laid out, -1 while work is left
 //     (also sheets cut again after a change of width);
-//     painted() is the ticket of the latest page once its first piece has been painted; page() counts
-//     the pages shown (begun or loaded); html() is the body's outer HTML as the whole page's, even while
-//     pieces are to come; later() is the detached root of the nodes still to come (or null), pending(n)
+//     painted() is the ticket of the latest page once its first piece has been painted and shown; page()
+//     counts the pages shown (begun or loaded); html() is the body's outer HTML as the whole page's, even
+//     while pieces are to come; later() is the detached root of the nodes still to come (or null), pending(n)
 //     tells a node of the page that is not rendered yet, reach(n) lays out the page up to n (true when it
 //     did something); times() as below.
 const char* const kPiecesScript = R"JS(
@@ -51,7 +51,7 @@ const char* const kPiecesScript = R"JS(
   if (window.__tavPieces) return;
   // ONE_STEP: as kOneStepChars (page_pieces.h).
   const ONE_STEP = 60000, PIECE = 65536, SHEET = 12000, SHEET_MIN = 16000;
-  const SLICE_MS = 30, FRAME_MS = 60, COVER_MS = 60;
+  const SLICE_MS = 16, FRAME_MS = 60, COVER_MS = 60;
   const now = function () { return performance.timeOrigin + performance.now(); };
 
   let hide = null;
@@ -493,20 +493,28 @@ const char* const kPiecesScript = R"JS(
     return n;
   }
 
-  // Runs fn once the engine has painted (or soon, when the page gets no frames).
+  // Runs fn once the engine has painted the page and begun the frame after it (the painted one is on
+  // its way to the screen, which work of the reader's now would hold up), or soon when the page gets no
+  // frames. times.painted is when the first of the two began.
   function afterPaint(j, fn) {
     let ran = false;
+    const mark = function () {
+      if (job !== j || times.painted) return;
+      times.painted = now();
+      times.first = shownText();
+    };
     const go = function () {
       if (ran) return;
       ran = true;
       if (job !== j) return;
-      if (!times.painted) {
-        times.painted = now();
-        times.first = shownText();
-      }
+      mark();
+      j.shown = true;
       fn(j);
     };
-    requestAnimationFrame(function () { setTimeout(go, 0); });
+    requestAnimationFrame(function () {
+      setTimeout(mark, 0);
+      requestAnimationFrame(function () { setTimeout(go, 0); });
+    });
     setTimeout(go, 250);
   }
 
@@ -583,7 +591,7 @@ const char* const kPiecesScript = R"JS(
   function pump() {
     scheduled = false;
     ++turn;
-    if (job && !times.painted) return; // the first piece is painted first (afterPaint goes on)
+    if (job && !job.shown) return; // the first piece is painted first (afterPaint goes on)
     const t0 = performance.now();
     let more = true;
     while (more && performance.now() - t0 < SLICE_MS) more = work();
@@ -594,7 +602,7 @@ const char* const kPiecesScript = R"JS(
 
   function fresh(t, want) {
     job = { ticket: t, html: null, src: null, replace: false, twins: new Map(), want: want, anchor: null,
-            done: false };
+            shown: false, done: false };
     ticket = t;
     ++pages;
     userMoved = false;
@@ -624,7 +632,7 @@ const char* const kPiecesScript = R"JS(
   function rest(html, t) {
     if (!job || job.ticket !== t || job.done || job.html !== '') return;
     job.html = html;
-    if (times.painted) schedule();
+    if (job.shown) schedule();
   }
 
   function finish() {
@@ -738,7 +746,7 @@ const char* const kPiecesScript = R"JS(
     rest: rest,
     finish: finish,
     state: function () { return !adopted || (job && !job.done) || hostWithWork() ? -1 : ticket; },
-    painted: function () { return job && times.painted ? job.ticket : -1; },
+    painted: function () { return job && job.shown ? job.ticket : -1; },
     page: function () { return pages; },
     html: html,
     later: function () { settleRest(job); return job && job.src && job.src.firstChild ? job.src : null; },

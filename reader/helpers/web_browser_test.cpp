@@ -77,6 +77,15 @@ private slots:
     }
     void cleanupTestCase() { delete view; }
 
+    // Texts quoted for a script read back the same: quotes, backslashes, line ends, control characters,
+    // the script's own line separators, right-to-left text.
+    void textsQuotedForAScriptReadBackTheSame() {
+        for (const QString& text :
+             {QString(), QString("\"'\\\\n"), QString("a\r\nb\tc\x01\x1f"),
+              QString::fromUtf16(u"\u2028\u2029\u00a0"), QString::fromUtf8("كتاب «خدا»")})
+            QCOMPARE(view->evaluate(WebBrowser::jsString(text)).toString(), text);
+    }
+
     // The first screens are painted before the rest is in; after the last piece the body is the
     // one-step body, node for node as far as its HTML tells.
     void aLongBodyEndsAsTheOneStepBody() {
