@@ -6,8 +6,11 @@
 //       "سورة البقرة" when the library has it (a click on its tree node): from the call (or the click)
 //       to the first paint that shows text and to the last piece laid out, shown in pieces as the
 //       reader does and in one step as it did before (the whole body replaced at once), side by side:
-//       medians over 5 runs, in milliseconds. The page font is the one html\main.css names, with the
-//       reader's font stand-ins for families that are not installed.
+//       medians over 5 runs, in milliseconds. Then, for 1 MiB and 4 MiB, while the rest of the page is
+//       laid out: Find of a word on the first screen, the longest time between two frames in the first
+//       second, and leaving the page (a 2 KB page put in 1 s and 2 s later, until it is painted),
+//       beside a 2 KB page put in while the view is idle. The page font is the one html\main.css names, with
+//       the reader's font stand-ins for families that are not installed.
 //   browser_bench DIR --show BOOKLINK SECONDS
 //       opens the browser with that book selector, opens the first chapter of the active book and
 //       stays SECONDS seconds (for screenshots).
@@ -198,6 +201,74 @@ int runBench(MainLib& w) {
         rows.push_back(std::move(row));
     }
 
+    // While the rest of a long page is laid out: Find of a word on its first screen, the longest time
+    // between two frames in its first second, and leaving it (a 2 KB page put in a second after the
+    // long one and two seconds after it, until that is painted), beside a 2 KB page put in while the
+    // view is idle.
+    struct Busy {
+        std::string name;
+        std::vector<double> frameGap, find, leave, leave2;
+    };
+    std::vector<Busy> busy;
+    const std::string shortBody = chapterPage(2048);
+    std::vector<double> idleShort;
+    for (int r = 0; r < runs; ++r) {
+        blank();
+        const double t0 = epochMs();
+        w.putBody(shortBody);
+        settle(web);
+        idleShort.push_back(shownSince(web, t0).firstText);
+    }
+    const auto painted = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000 && !(web->evaluate("window.__tavPieces.times()[1]").toDouble() > 0))
+            wait(2);
+    };
+    for (auto [name, bytes] : {std::pair{"1 MiB", 1u << 20}, {"4 MiB", 4u << 20}}) {
+        if (bytes > textBytes) continue;
+        const std::string body = chapterPage(bytes);
+        // A word of the first screen: the 30th.
+        std::string word;
+        {
+            const size_t at = body.find("<p align=justify>") + 17;
+            size_t a = at;
+            for (int k = 0; k < 30; ++k)
+                a = body.find(' ', a) + 1;
+            word = body.substr(a, body.find(' ', a) - a);
+        }
+        Busy row{name, {}, {}, {}, {}};
+        for (int r = 0; r < runs; ++r) {
+            blank();
+            w.putBody(body);
+            painted();
+            wait(200);
+            QElapsedTimer t;
+            t.start();
+            web->find(toQ(word), true);
+            row.find.push_back(t.nsecsElapsed() / 1e6);
+            settle(web);
+            // The frames of the first second, then a short page; then a short page 2 s after the long one.
+            for (const int after : {1000, 2000}) {
+                blank();
+                web->evaluate(
+                    "window.__gap = { max: 0, last: 0 }; (function loop(t) { const g = window.__gap; "
+                    "if (g.last) g.max = Math.max(g.max, t - g.last); g.last = t; "
+                    "if (!g.off) requestAnimationFrame(loop); })(0);");
+                w.putBody(body);
+                painted();
+                wait(after);
+                const double gap = web->evaluate("window.__gap.off = true, window.__gap.max").toDouble();
+                if (after == 1000) row.frameGap.push_back(gap);
+                const double t0 = epochMs();
+                w.putBody(shortBody);
+                settle(web);
+                (after == 1000 ? row.leave : row.leave2).push_back(shownSince(web, t0).firstText);
+            }
+        }
+        busy.push_back(std::move(row));
+    }
+
     // The sample's most read chapter, by a click on its node in the tree.
     const std::string wanted = cp1256::fromUtf8("سورة البقرة");
     int chapterNode = 0;
@@ -252,6 +323,12 @@ int runBench(MainLib& w) {
             std::printf(" %.0f/%.0f", s.firstText, s.whole);
         std::printf("\n");
     }
+    std::printf("\nwhile the rest is laid out, ms  longest frame gap (first second)   find (a word of the "
+                "first screen)   leave after 1 s / 2 s (2 KB page painted)\n");
+    for (const Busy& b : busy)
+        std::printf("%-12s %34.0f %36.0f %32.0f / %.0f\n", b.name.c_str(), median(b.frameGap), median(b.find),
+                    median(b.leave), median(b.leave2));
+    std::printf("2 KB page put in while idle, first text: median %.0f ms\n", median(idleShort));
     return 0;
 }
 
