@@ -411,6 +411,7 @@ const char* const kPiecesScript = R"JS(
     return null;
   }
 
+  // Whether the host's child at.child still waits, unrendered, for its sheet.
   function waiting(at) {
     const h = at.h;
     return !!h.next && (at.child === h.next ||
