@@ -165,8 +165,13 @@ std::vector<uint8_t> icoFile(const std::vector<IconPicture>& pictures) {
     if (pictures.empty() || pictures.size() > 0xFFFF) throw std::invalid_argument("ico: no pictures");
     std::vector<std::vector<uint8_t>> images;
     for (const IconPicture& p : pictures) {
-        if (p.w < 1 || p.h < 1 || p.w > 256 || p.h > 256 || p.bgra.size() != size_t(p.w) * p.h * 4)
+        if (p.w < 1 || p.h < 1 || p.w > 256 || p.h > 256 ||
+            (p.png.empty() && p.bgra.size() != size_t(p.w) * p.h * 4))
             throw std::invalid_argument("ico: bad picture");
+        if (!p.png.empty()) {
+            images.push_back(p.png);
+            continue;
+        }
         // a device-independent bitmap of twice the height: the colour rows, then the transparency mask
         const size_t maskRow = ((size_t(p.w) + 31) / 32) * 4;
         std::vector<uint8_t> d;

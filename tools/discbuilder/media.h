@@ -28,10 +28,12 @@ std::vector<uint8_t> gifFile(int w, int h, const std::vector<uint8_t>& paletteRg
                              const std::vector<uint8_t>& indices, int transparentIndex);
 
 // An icon file of several sizes. Each picture: w x h pixels of straight (not premultiplied) alpha,
-// four bytes a pixel in the order B, G, R, A, rows top down; sides 1 to 256.
+// four bytes a pixel in the order B, G, R, A, rows top down; sides 1 to 256. A picture given as a PNG
+// file instead (png not empty) is stored as that file, as the systems read the largest sizes.
 struct IconPicture {
     int w = 0, h = 0;
     std::vector<uint8_t> bgra;
+    std::vector<uint8_t> png;
 };
 std::vector<uint8_t> icoFile(const std::vector<IconPicture>& pictures);
 

@@ -4,6 +4,7 @@
 #include "tools/discbuilder/media.h"
 #include "tools/discbuilder/painting.h"
 
+#include <QBuffer>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -278,7 +279,17 @@ std::vector<uint8_t> iconFile(QImage (*paint)(int size), std::initializer_list<i
     std::vector<media::IconPicture> pictures;
     for (int size : sizes) {
         const QImage img = paint(size).convertToFormat(QImage::Format_ARGB32);
-        media::IconPicture p{img.width(), img.height(), {}};
+        media::IconPicture p{img.width(), img.height(), {}, {}};
+        if (size >= 256) {
+            // The largest size as PNG, as icons hold it: a bitmap of it alone would be 260 KiB.
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            img.save(&buffer, "PNG");
+            p.png.assign(png.begin(), png.end());
+            pictures.push_back(std::move(p));
+            continue;
+        }
         for (int y = 0; y < img.height(); ++y) {
             const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
             for (int x = 0; x < img.width(); ++x)

@@ -4,7 +4,7 @@
 #   plugins/       the plugins the programs load
 #   libexec/       the web engine's helper process
 #   resources/     the web engine's resources
-#   translations/  the web engine's locales (English, Persian, Arabic) and Qt's Persian texts
+#   translations/  the web engine's locales (English, Persian) and Qt's Persian texts
 # Every object finds its neighbours through an $ORIGIN-relative RUNPATH. OUT/inputs records what the
 # runtime was made from; while none of that changes, the runtime is left as it is.
 #
@@ -53,9 +53,10 @@ plugins=(
 # Opened by name at run time (dlopen), so no ldd shows them: devices, cursor themes, the GPU's list.
 opened=(libudev.so.1 libXcursor.so.1 libpci.so.3)
 helper=$qt_libexec/QtWebEngineProcess
-# Without the developer tools' pack; the locales of the texts the reader shows, English the fallback.
+# Without the developer tools' pack. The engine's own texts in Persian, as every text the reader shows,
+# and English, its fallback on a desktop in any other language (the reader's views show none of them).
 resources=(qtwebengine_resources.pak qtwebengine_resources_100p.pak qtwebengine_resources_200p.pak)
-locales=(en-US fa ar)
+locales=(en-US fa)
 translations=(qtbase_fa.qm)
 
 mapfile -t system < <(sed -e 's/#.*//' -e 's/[[:space:]]*$//' -e '/^$/d' "$here/system_libraries.txt")
