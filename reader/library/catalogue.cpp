@@ -246,6 +246,18 @@ std::string_view ChapterTable::name() const {
     return rawOrEmpty(table_, recno_, fName_);
 }
 namespace {
+std::string_view liveField(const dbf::Table& t, uint32_t recno, int field) {
+    if (recno < 1 || recno > t.recordCount() || t.deleted(recno)) return {};
+    return t.raw(recno, field);
+}
+} // namespace
+std::string_view ChapterTable::codebookOf(uint32_t recno) const {
+    return liveField(table_, recno, fCode_);
+}
+std::string_view ChapterTable::nameOf(uint32_t recno) const {
+    return liveField(table_, recno, fName_);
+}
+namespace {
 // A text field's value: the memo, or the field itself where a table holds the text in a character
 // field (as the scan reads it too).
 std::string_view textOf(const dbf::Table& t, uint32_t recno, int field) {

@@ -83,6 +83,11 @@ public:
     std::string_view dsc() const;
     std::string_view subdsc() const;
 
+    // A record's fields without moving the current record: what the window stores as the chapter
+    // last read stays as it is. Empty for a record that is not there (0, beyond the table, deleted).
+    std::string_view codebookOf(uint32_t recno) const;
+    std::string_view nameOf(uint32_t recno) const;
+
     // Not deleted records in physical order, for the full-text scan.
     const std::vector<uint32_t>& physicalOrder() const { return live_; }
     const std::vector<uint32_t>& indexOrder() const { return order_; }

@@ -4,6 +4,7 @@
 #include "reader/helpers/path_text.h"
 #include "reader/helpers/text.h"
 #include "reader/library/fulltext.h"
+#include "reader/library/reading_places.h"
 #include "reader/library/reading_view.h"
 #include "reader/platform/files.h"
 
@@ -197,7 +198,12 @@ ShowResult LibraryPage::nodeClick(int node) {
     tree_.select(node);
     std::string tag = tree_.node(node).tag;
     if (tag.empty()) return {};
-    if (tag.find("###") == std::string::npos) return show(tag);
+    if (tag.find("###") == std::string::npos) {
+        ShowResult r = show(tag);
+        if (r.kind == ShowResult::Kind::Header)
+            r.code = tree_.node(node).key.substr(0, tree_.node(node).key.size() - 1);
+        return r;
+    }
 
     tag.erase(std::remove(tag.begin(), tag.end(), '#'), tag.end());
     const size_t cr = tag.find('\r');
@@ -206,9 +212,14 @@ ShowResult LibraryPage::nodeClick(int node) {
     tree_.node(node).tag = header;
 
     ChapterTable& chapters = catalogue_.chapters();
+    const auto showHeader = [&] {
+        ShowResult r = show(header);
+        r.code = code;
+        return r;
+    };
     if (!chapters.seek(code)) {
         lastrec_ = 0;
-        return show(header);
+        return showHeader();
     }
     int noted = 0;
     while (!chapters.eof() && textEquals(chapters.codebook(), code)) {
@@ -218,7 +229,7 @@ ShowResult LibraryPage::nodeClick(int node) {
         if (lastrec_ != 0 && lastrec_ == r) noted = c;
         chapters.skip();
     }
-    if (lastrec_ == 0) return show(header);
+    if (lastrec_ == 0) return showHeader();
     if (noted) tree_.select(noted);
     const std::string rec = s_p(static_cast<long long>(lastrec_), 10);
     lastrec_ = 0;
@@ -229,12 +240,48 @@ ShowResult LibraryPage::show(const std::string& text) {
     if (hasTwoLines(text)) return {ShowResult::Kind::Header, text};
     ChapterTable& chapters = catalogue_.chapters();
     if (!chapters.go(recordNumber(text))) return {};
+    ShowResult r;
     try {
-        return {ShowResult::Kind::Chapter, chapterPageBody(chapters)};
+        r = {ShowResult::Kind::Chapter, chapterPageBody(chapters)};
     } catch (const UnreadableChapter& e) {
         // One damaged chapter must not leave the previous page standing, nor stop a build or a search.
-        return {ShowResult::Kind::Chapter, unreadableChapterBody(chapters.name(), e), e};
+        r = {ShowResult::Kind::Chapter, unreadableChapterBody(chapters.name(), e), e};
     }
+    r.code = std::string(chapters.codebook());
+    r.recno = chapters.recno();
+    r.textStart = chapterTextStart(r.body);
+    return r;
+}
+
+ShowResult LibraryPage::openChapter(uint32_t recno) {
+    const std::string_view code = catalogue_.chapters().codebookOf(recno);
+    if (code.empty()) return {};
+    for (int book = 1; book <= tree_.count(); ++book) {
+        const TreeNode& n = tree_.node(book);
+        if (n.parent != 0 || !textEquals(std::string_view(n.key).substr(0, n.key.size() - 1), code)) continue;
+        // A book not opened yet lists its chapters and opens this one, as continue reading does.
+        if (n.tag.find("###") != std::string::npos) {
+            lastrec_ = recno;
+            return nodeClick(book);
+        }
+        if (const int chapter = tree_.findKey(chapterKey(n.key.substr(0, n.key.size() - 1), recno)))
+            return nodeClick(chapter);
+        break;
+    }
+    return show(s_p(static_cast<long long>(recno), 10));
+}
+
+std::string LibraryPage::bookTitle(std::string_view code) {
+    for (int book = 1; book <= tree_.count(); ++book) {
+        const TreeNode& n = tree_.node(book);
+        if (n.parent == 0 && textEquals(std::string_view(n.key).substr(0, n.key.size() - 1), code))
+            return n.text;
+    }
+    BookTable& books = catalogue_.books();
+    const uint32_t was = books.recno();
+    std::string title = books.findByCode(code) ? std::string(alltrim(books.name())) : std::string();
+    if (was) books.go(was);
+    return title;
 }
 
 ShowResult LibraryPage::changeCategory(std::string_view entry, const LoopHooks& hooks) {

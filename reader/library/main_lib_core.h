@@ -61,6 +61,11 @@ struct ShowResult {
     std::string body; // the page body: a header fragment or a chapter page
     // A chapter whose text cannot be read: body is the page that says so; the window logs why.
     std::optional<UnreadableChapter> unreadable = std::nullopt;
+    // The book of the page (its code as stored), and the chapter's record and where its text starts in
+    // the body (a chapter page).
+    std::string code = {};
+    uint32_t recno = 0;
+    int64_t textStart = 0;
 };
 
 // What the long loops (tree build, title search) tell the window. Every member may be empty.
@@ -105,6 +110,14 @@ public:
 
     // Opening a node as a click does. Sets the node's selection as the window shows it.
     ShowResult nodeClick(int node);
+
+    // A chapter opened as the tree opens it: its book's chapters listed, its node selected and its page
+    // shown. A chapter whose book the tree does not hold (another category) is shown without a node.
+    ShowResult openChapter(uint32_t recno);
+
+    // The title of a book by its code, trimmed: from its node, else from the book table (whose current
+    // record stays where it is).
+    std::string bookTitle(std::string_view code);
 
     // A category chosen in the list: the tree is rebuilt from the books of that category.
     ShowResult changeCategory(std::string_view entry, const LoopHooks& hooks = {});

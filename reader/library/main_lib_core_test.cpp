@@ -104,6 +104,32 @@ TEST_F(BookTreeTest, BuildAddsBooksInTableOrderAndOpensTheFirst) {
     EXPECT_EQ(page().tree().count(), 7);
 }
 
+// Bookmarks and history open a chapter as the tree does: its book listed, its node selected.
+TEST_F(BookTreeTest, OpenChapterListsItsBookAndSelectsItsNode) {
+    page().menu1();                             // P1 opened
+    const ShowResult r = page().openChapter(5); // A2, not opened yet
+    EXPECT_EQ(r.kind, ShowResult::Kind::Chapter);
+    EXPECT_EQ(r.recno, 5u);
+    EXPECT_EQ(r.code, "A2      ");
+    EXPECT_EQ(r.textStart, 6); // "a2 one"
+    EXPECT_EQ(selectedNode().key, "A2000000_0000000005_");
+    EXPECT_EQ(page().currentChapterRecord(), 5u);
+    const int count = page().tree().count();
+    EXPECT_EQ(page().openChapter(4).recno, 4u); // P1, listed already: nothing listed twice
+    EXPECT_EQ(selectedNode().key, "P1000000_0000000004_");
+    EXPECT_EQ(page().tree().count(), count);
+    EXPECT_EQ(page().openChapter(99).kind, ShowResult::Kind::Nothing);
+    EXPECT_EQ(page().nodeClick(1).code, "P1      "); // a header names its book
+    EXPECT_EQ(page().bookTitle("A2"), "Arabic Two");
+
+    // A book the tree does not hold (another category): the chapter is shown without a node.
+    page().changeCategory(categoryEntries()[1]);
+    const int selected = page().tree().selected();
+    EXPECT_NE(page().openChapter(6).body.find("a1 two"), std::string::npos);
+    EXPECT_EQ(page().tree().selected(), selected);
+    EXPECT_EQ(page().bookTitle("A1"), "Arabic one");
+}
+
 TEST_F(BookTreeTest, SelectorChoosesTheBookToOpen) {
     struct Case {
         std::string booklink;

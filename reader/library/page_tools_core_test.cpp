@@ -1,3 +1,4 @@
+#include "reader/helpers/cp1256.h"
 #include "reader/library/page_tools_core.h"
 
 #include <gtest/gtest.h>
@@ -14,4 +15,13 @@ TEST(PageTools, PassagesAppendWithTheirOwnSeparator) {
     notes = appendPassage(notes, "second");
     EXPECT_EQ(notes, "a b c" + sep + "second" + sep);
     EXPECT_EQ(kPassageSeparator.size(), 27u);
+}
+
+TEST(PageTools, SourceLineFollowsThePassageOnlyWhenGiven) {
+    const std::string sep = "\r---------------------------\r";
+    const std::string source = passageSource(" Book ", "Chapter ");
+    EXPECT_EQ(source, cp1256::fromUtf8("منبع: Book، Chapter"));
+    EXPECT_EQ(passageSource("Book", " "), cp1256::fromUtf8("منبع: Book")); // a book's header page
+    EXPECT_EQ(appendPassage("x", "passage", source), "xpassage\r" + source + sep);
+    EXPECT_EQ(appendPassage("x", "passage", ""), "xpassage" + sep);
 }

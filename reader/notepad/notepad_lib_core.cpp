@@ -1,6 +1,7 @@
 #include "reader/notepad/notepad_lib_core.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/state_file.h"
 #include "reader/helpers/text.h"
 #include "reader/platform/files.h"
 #include "reader/platform/paths.h"
@@ -12,6 +13,9 @@ namespace tavorin {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kPassagesFormat = "tavorin-passages";
+constexpr int kPassagesVersion = 1;
 
 std::string upperAscii(std::string text) {
     for (char& c : text)
@@ -207,6 +211,20 @@ const std::string& NotesWatch::appended() {
 
 bool writeNotesFile(const fs::path& file, std::string_view bytes) {
     return replaceWholeFile(file, bytes);
+}
+
+bool sourceLineWanted(const fs::path& folder) {
+    const std::optional<json::Object> file =
+        readStateFile(folder, kPassagesFile, kPassagesFormat, kPassagesVersion);
+    if (!file) return false;
+    const auto it = file->find("sourceLine");
+    return it != file->end() && it->second.boolean() == true;
+}
+
+bool setSourceLineWanted(const fs::path& folder, bool wanted) {
+    json::Object members;
+    members["sourceLine"] = wanted;
+    return writeStateFile(folder, kPassagesFile, std::move(members), kPassagesFormat, kPassagesVersion);
 }
 
 } // namespace tavorin

@@ -12,6 +12,12 @@
 
 namespace tavorin {
 
+// Whether passages copied into the notes take the line naming their book and chapter: the user's
+// choice (the notepad's check box), kept in the user's state folder; off until made.
+inline constexpr std::string_view kPassagesFile = "passages.json";
+bool sourceLineWanted(const std::filesystem::path& folder);
+bool setSourceLineWanted(const std::filesystem::path& folder, bool wanted);
+
 // Empty, or only blanks, tabs and line breaks: Save refuses it.
 bool notesEmpty(std::string_view text);
 

@@ -1,8 +1,9 @@
-// The notepad's logic: formats, names, the HTML file, the edit box's text, the shared notes buffer and
-// whole-file saves.
+// The notepad's logic: formats, names, the HTML file, the edit box's text, the shared notes buffer,
+// whole-file saves and the source line's option.
 
 #include "reader/helpers/cp1256.h"
 #include "reader/notepad/notepad_lib_core.h"
+#include "reader/platform/files.h"
 #include "reader/platform/test_support.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,21 @@ TEST(NotepadSave, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_TRUE(writeNotesFile(file, "new notes"));
     EXPECT_EQ(readBytes(file), "new notes");
 #endif
+}
+
+TEST(NotepadSourceLine, OffUntilChosenThenRemembered) {
+    ScratchDir dir;
+    const auto folder = dir.path() / "config" / "tavorin";
+    EXPECT_FALSE(sourceLineWanted(folder));
+    ASSERT_TRUE(setSourceLineWanted(folder, true));
+    EXPECT_TRUE(sourceLineWanted(folder));
+    ASSERT_TRUE(setSourceLineWanted(folder, false));
+    EXPECT_FALSE(sourceLineWanted(folder));
+    // A damaged choice is set aside: the line is off again.
+    writeWholeFile(folder / kPassagesFile,
+                   "{\"format\":\"tavorin-passages\",\"version\":1,\"sourceLine\":tr");
+    EXPECT_FALSE(sourceLineWanted(folder));
+    EXPECT_TRUE(fs::exists(folder / "passages.json.damaged"));
 }
 
 } // namespace
