@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace tavorin {
 
@@ -60,6 +63,10 @@ size_t skipMarkup(std::u16string_view s, size_t i) {
 } // namespace
 
 size_t firstPieceEnd(std::u16string_view html, size_t textChars) {
+    return cutAfterText(html, textChars).at;
+}
+
+TextCut cutAfterText(std::u16string_view html, size_t textChars) {
     size_t text = 0;
     for (size_t i = 0; i < html.size();) {
         const char16_t c = html[i];
@@ -81,11 +88,57 @@ size_t firstPieceEnd(std::u16string_view html, size_t textChars) {
             i = std::max(j, i + 1);
             continue;
         }
-        if (isBlank(c) && text >= textChars) return i + 1;
+        if (isBlank(c) && text >= textChars) return {i + 1, text + 1};
         ++text;
         ++i;
     }
-    return html.size();
+    return {html.size(), text};
+}
+
+std::u16string openElementsAt(std::u16string_view html, size_t at) {
+    static constexpr std::u16string_view kVoid[] = {u"area",  u"base",   u"br",    u"col",  u"embed",
+                                                    u"hr",    u"img",    u"input", u"link", u"meta",
+                                                    u"param", u"source", u"track", u"wbr"};
+    struct Open {
+        std::u16string name;
+        std::u16string_view tag;
+    };
+    std::vector<Open> open;
+    at = std::min(at, html.size());
+    for (size_t i = 0; i < at;) {
+        if (html[i] != u'<' || i + 1 >= html.size() || !(isAsciiLetter(html[i + 1]) || html[i + 1] == u'/')) {
+            ++i;
+            continue;
+        }
+        const size_t end = skipMarkup(html, i);
+        const bool closing = html[i + 1] == u'/';
+        size_t n = i + (closing ? 2 : 1);
+        std::u16string name;
+        for (; n < end && (isAsciiLetter(html[n]) || (html[n] >= u'0' && html[n] <= u'9')); ++n)
+            name += char16_t(html[n] >= u'A' && html[n] <= u'Z' ? html[n] - u'A' + u'a' : html[n]);
+        const std::u16string_view tag = html.substr(i, end - i);
+        const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == u'/';
+        i = end;
+        if (name.empty() || name == u"script" || name == u"style" ||
+            std::find(std::begin(kVoid), std::end(kVoid), name) != std::end(kVoid))
+            continue;
+        const auto openOf = [&](std::u16string_view n) {
+            for (size_t k = open.size(); k-- > 0;)
+                if (open[k].name == n) return k + 1;
+            return size_t(0);
+        };
+        if (closing) {
+            if (const size_t k = openOf(name)) open.resize(k - 1);
+        } else if (!selfClosing) {
+            if (name == u"p")
+                if (const size_t k = openOf(u"p")) open.resize(k - 1);
+            open.push_back({name, tag});
+        }
+    }
+    std::u16string out;
+    for (const Open& o : open)
+        out += o.tag;
+    return out;
 }
 
 size_t firstPieceChars(int width, int height, double zoom) {

@@ -44,6 +44,28 @@ TEST(PagePieces, CutsAtTheFirstBlankOutsideMarkupAfterEnoughText) {
         EXPECT_EQ(first(c.html, c.chars), c.want) << std::string(c.html.begin(), c.html.end());
 }
 
+TEST(PagePieces, CutsCountTheTextBeforeThem) {
+    const std::u16string html = u"<b>ab</b> &amp;c d";
+    const TextCut cut = cutAfterText(html, 4);
+    EXPECT_EQ(html.substr(0, cut.at), u"<b>ab</b> &amp;c ");
+    EXPECT_EQ(cut.text, 6u);
+    EXPECT_EQ(cutAfterText(html, 100).text, 7u);
+}
+
+// A piece cut from the middle of a chapter's paragraph is put in that paragraph's own elements.
+TEST(PagePieces, OpenElementsAtACutAreThoseStillOpen) {
+    const std::u16string body =
+        u"<font color=Green><B><center>T</center></b></font><BR><p align=justify>one <i>two<br/> three "
+        u"<img src=x> four <!-- <b> --><script>'<u>'</script><P class=x>five </i>six";
+    const auto at = [&](std::u16string_view word) { return body.find(word); };
+    EXPECT_EQ(openElementsAt(body, at(u"one")), u"<p align=justify>");
+    EXPECT_EQ(openElementsAt(body, at(u"three")), u"<p align=justify><i>");
+    EXPECT_EQ(openElementsAt(body, at(u"four")), u"<p align=justify><i>");
+    EXPECT_EQ(openElementsAt(body, at(u"five")), u"<P class=x>"); // a paragraph ends at the next
+    EXPECT_EQ(openElementsAt(body, at(u"six")), u"<P class=x>");
+    EXPECT_EQ(openElementsAt(body, 0), u"");
+}
+
 TEST(PagePieces, FirstPieceFillsTheViewWithinBounds) {
     const size_t normal = firstPieceChars(720, 600, 1.0);
     EXPECT_GE(normal, 2u * 720 * 600 / (6 * 15));

@@ -5,6 +5,7 @@
 #include "reader/helpers/reading_look.h"
 #include "reader/helpers/text.h"
 #include "reader/helpers/web_browser_pieces.h"
+#include "reader/helpers/web_browser_place.h"
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -17,6 +18,10 @@
 namespace tavorin {
 
 namespace {
+
+// Characters of text a window around a place starts before it: the line holding the place and a few
+// before it.
+constexpr size_t kWindowBeforePlace = 1000;
 
 // Forward find over the rendered text nodes with a kept position; never wraps. Whitespace runs read
 // as one blank, as the page shows them. A replaced page starts a fresh find. Text that the pieces
@@ -221,6 +226,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
     connect(&ReadingLooks::instance(), &ReadingLooks::changed, this, &WebBrowser::takeLook);
     // Before the page is parsed: a loaded page is kept from rendering until its pieces are ready.
     addScript("tavorin-pieces", QString::fromLatin1(kPiecesScript), QWebEngineScript::DocumentCreation);
+    addScript("tavorin-place", QString::fromLatin1(kPlaceScript), QWebEngineScript::DocumentCreation);
     watch_ = new QTimer(this);
     watch_->setInterval(5);
     connect(watch_, &QTimer::timeout, this, [this] {
@@ -252,6 +258,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
         } else {
             watchTicket_ = 0;
             watchPieces();
+            if (pendingPlace_) showPlace(*std::exchange(pendingPlace_, std::nullopt));
         }
     });
 }
@@ -304,8 +311,9 @@ void WebBrowser::navigate(const QUrl& url) {
     load(url);
 }
 
-void WebBrowser::setBody(const QString& html) {
+void WebBrowser::setBody(const QString& html, std::optional<qint64> place) {
     pendingBody_ = html;
+    pendingPlace_ = place;
     pending_ = true;
     whole_ = false;
     show();
@@ -318,26 +326,66 @@ void WebBrowser::apply() {
     const int ticket = ++bodyTicket_;
     const std::u16string_view body(reinterpret_cast<const char16_t*>(pendingBody_.utf16()),
                                    pendingBody_.size());
-    // The first piece goes alone, so that the engine shows it before it reads the rest.
+    // The first piece goes alone, so that the engine shows it before it reads the rest; it holds the
+    // place the body is shown at. A place deep in a long body has a window of the body around it for
+    // its first piece, put in the elements open there: the text before it is laid out afterwards.
+    const std::optional<qint64> place = std::exchange(pendingPlace_, std::nullopt);
+    const size_t screens = firstPieceChars(width(), height(), zoomFactor());
     const bool whole = firstPieceEnd(body, kOneStepChars) >= body.size();
-    const size_t cut =
-        whole ? body.size() : firstPieceEnd(body, firstPieceChars(width(), height(), zoomFactor()));
-    sendPart(QStringLiteral("begin(h, %1, %2)").arg(ticket).arg(whole ? "true" : "false"),
-             whole ? pendingBody_ : pendingBody_.left(qsizetype(cut)));
+    const size_t at = size_t(std::max<qint64>(0, place.value_or(0)));
+    const size_t cut = whole ? body.size() : firstPieceEnd(body, at + screens);
+    QString first = cut >= body.size() ? pendingBody_ : pendingBody_.left(qsizetype(cut));
+    QString request = place ? QStringLiteral("window.__tavPlace.request(%1);").arg(*place) : QString();
+    if (place && cut < body.size() && at > kOneStepChars) {
+        const TextCut from = cutAfterText(body, at - kWindowBeforePlace);
+        const std::u16string open = openElementsAt(body, from.at);
+        first =
+            QString::fromStdU16String(open) + pendingBody_.mid(qsizetype(from.at), qsizetype(cut - from.at));
+        request =
+            QStringLiteral("window.__tavPlace.request(%1, %2);").arg(*place - qint64(from.text)).arg(*place);
+    }
+    // A place starts from the top (the kept scroll position would take the view elsewhere) and is
+    // shown in the same step as the first piece, before the engine paints it.
+    sendPart(QStringLiteral("begin(h, %1, %2)").arg(ticket).arg(cut >= body.size() ? "true" : "false"), first,
+             place ? QStringLiteral("window.scrollTo(0, 0);") : QString(), request);
     // The rest follows once the engine has painted the first piece (it would delay that paint).
-    rest_ = whole ? QString() : pendingBody_;
-    restTicket_ = whole ? 0 : ticket;
+    rest_ = cut >= body.size() ? QString() : pendingBody_;
+    restTicket_ = cut >= body.size() ? 0 : ticket;
     pendingBody_.clear();
     watchTicket_ = ticket;
     watchPieces();
 }
 
-// A page without the pieces script (it did not run) gets each part whole.
-void WebBrowser::sendPart(const QString& call, const QString& html) {
-    page()->runJavaScript("(function (h) { if (window.__tavPieces) window.__tavPieces." + call +
-                              "; else if (document.body) document.body.innerHTML = h; })(" + jsString(html) +
-                              ")",
+// A page without the pieces script (it did not run) gets each part whole. before and after run with
+// the part, in the same step; a body that begins forgets the place asked for the one before.
+void WebBrowser::sendPart(const QString& call, const QString& html, const QString& before,
+                          const QString& after) {
+    const QString reset =
+        call.startsWith(QLatin1String("begin")) ? "if (window.__tavPlace) window.__tavPlace.reset(); " : "";
+    const QString then = after.isEmpty() ? QString() : "if (window.__tavPlace) { " + after + " } ";
+    page()->runJavaScript("(function (h) { " + reset + before + " if (window.__tavPieces) window.__tavPieces." +
+                              call + "; else if (document.body) document.body.innerHTML = h; " + then + "})(" +
+                              jsString(html) + ")",
                           QWebEngineScript::ApplicationWorld);
+}
+
+void WebBrowser::showPlace(qint64 place) {
+    if (!loaded_ || pending_) {
+        pendingPlace_ = place;
+        return;
+    }
+    page()->runJavaScript(QStringLiteral("window.__tavPlace && window.__tavPlace.request(%1)").arg(place),
+                          QWebEngineScript::ApplicationWorld);
+}
+
+std::optional<WebBrowser::TopText> WebBrowser::topText(int chars, int ms) {
+    if (!loaded_) return std::nullopt;
+    const QVariantList v =
+        evaluate(QStringLiteral("window.__tavPlace ? window.__tavPlace.top(%1) : null").arg(chars), ms,
+                 QEventLoop::ExcludeUserInputEvents)
+            .toList();
+    if (v.size() != 2) return std::nullopt;
+    return TopText{qint64(v[0].toDouble()), v[1].toString()};
 }
 
 void WebBrowser::sendRest() {
@@ -374,7 +422,7 @@ bool WebBrowser::waitWholePageIn(int ms) {
     return true;
 }
 
-QVariant WebBrowser::evaluate(const QString& script, int ms) {
+QVariant WebBrowser::evaluate(const QString& script, int ms, QEventLoop::ProcessEventsFlags flags) {
     QVariant out;
     bool done = false;
     QEventLoop loop;
@@ -384,7 +432,7 @@ QVariant WebBrowser::evaluate(const QString& script, int ms) {
         done = true;
         loop.quit();
     });
-    if (!done) loop.exec();
+    if (!done) loop.exec(flags);
     return out;
 }
 

@@ -7,11 +7,17 @@
 // screens at once, the rest in short slices between input and frames (web_browser_pieces.cpp). The body's
 // HTML, the selection and find answer at once; the body's text, printing and saving wait until the whole
 // page is laid out (waitWholePageIn()).
+//
+// A place in a page is an offset into the text of its body (web_browser_place.cpp): the same text
+// whatever the zoom, the fonts or the view's size.
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <QEventLoop>
+
 #include <functional>
+#include <optional>
 
 class QTimer;
 
@@ -44,7 +50,22 @@ public:
 
     // The body of the document shown gets html as its inner HTML; the view is made visible. A long
     // body comes in pieces; a body set before the last piece of the previous one stops that one.
-    void setBody(const QString& html);
+    // With a place, the body is shown there: its first piece holds the place, and the view shows it
+    // before it paints.
+    void setBody(const QString& html, std::optional<qint64> place = std::nullopt);
+
+    // The page loaded next (or the one shown, once loaded) is to be shown at the place: once the piece
+    // holding it is in; the user's scrolling gives it up.
+    void showPlace(qint64 place);
+
+    // The place shown at the top of the view (a place asked for and not reached yet is the page's
+    // place) and the text that follows it, up to chars characters. Waits for the engine's answer
+    // (at most ms milliseconds) with the user's input held back; nothing when there is no answer.
+    struct TopText {
+        qint64 place = 0;
+        QString text;
+    };
+    std::optional<TopText> topText(int chars = 0, int ms = 2000);
 
     // True once the whole of the latest page is in: every piece of the body set or the page loaded.
     bool isWholePageIn() const { return loaded_ && !pending_ && whole_; }
@@ -53,7 +74,8 @@ public:
     bool waitWholePageIn(int ms = 10000);
 
     // Runs a script in the application world and waits for its result (at most ms milliseconds).
-    QVariant evaluate(const QString& script, int ms = 5000);
+    QVariant evaluate(const QString& script, int ms = 5000,
+                      QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
     QString bodyOuterHtml();
     QString bodyText();
@@ -88,13 +110,15 @@ private:
     void takeLook();
     void sendLook();
     void apply();
-    void sendPart(const QString& call, const QString& html);
+    void sendPart(const QString& call, const QString& html, const QString& before = {},
+                  const QString& after = {});
     void sendRest();
     void watchPieces();
     void markWholePageIn();
     bool loaded_ = false;
     bool pending_ = false;
     QString pendingBody_;
+    std::optional<qint64> pendingPlace_; // with the pending body, or for the page being loaded
     int renderTicket_ = 0;
     bool whole_ = false;
     int bodyTicket_ = 0;  // the latest body set (0: the page as loaded)

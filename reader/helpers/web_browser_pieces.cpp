@@ -464,6 +464,8 @@ const char* const kPiecesScript = R"JS(
   }
 
   function keepPlace(j) {
+    // A place asked for (web_browser_place.cpp) holds the view before the kept scroll and the anchor.
+    if (window.__tavPlace && window.__tavPlace.keep()) { j.want = null; j.anchor = null; return; }
     if (userMoved) { j.want = null; j.anchor = null; return; }
     if (j.anchor) {
       const a = fragmentTarget(j.anchor);
@@ -539,7 +541,10 @@ const char* const kPiecesScript = R"JS(
     j.replace = false;
     // Where the view is, kept through the moment the body is empty.
     if (!j.want && !userMoved && (window.scrollX || window.scrollY)) j.want = { x: window.scrollX, y: window.scrollY };
-    const first = document.body.textContent.length;
+    // A first piece that was a window of the page from a place on (web_browser_place.cpp) is followed
+    // by the page's text up to that place and more.
+    const need = window.__tavPlace ? window.__tavPlace.replacing() : 0;
+    const first = Math.max(document.body.textContent.length, need);
     document.body.textContent = '';
     hosts = hosts.filter(function (h) { return h.el.isConnected; });
     move(j.src, document.body, Math.max(1, first), j.twins);

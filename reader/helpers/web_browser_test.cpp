@@ -51,6 +51,26 @@ class WebBrowserTest : public QObject {
     bool waitForWholePage(int ms = 60000) {
         return view->isWholePageIn() || QSignalSpy(view, &WebBrowser::wholePageIn).wait(ms);
     }
+    // Where the character at a place of the body stands, in lines from the top of the view (0: on the
+    // first line shown).
+    double lineOf(qint64 place) {
+        return view
+            ->evaluate(
+                QStringLiteral("(function (p) { const w = document.createTreeWalker(document.body, "
+                               "NodeFilter.SHOW_TEXT); let n = 0; for (let t = w.nextNode(); t; t = "
+                               "w.nextNode()) { if (n + t.data.length > p) { const r = "
+                               "document.createRange(); r.setStart(t, p - n); r.setEnd(t, p - n + 1); "
+                               "const b = r.getBoundingClientRect(); return Math.floor((b.top + b.height "
+                               "/ 2) / b.height); } n += t.data.length; } return -1; })(%1)")
+                    .arg(place))
+            .toDouble();
+    }
+    // The user's wheel over the page, as far as the page is told of it.
+    void userScrolls(int pixels) {
+        view->evaluate(QStringLiteral("window.dispatchEvent(new WheelEvent('wheel')); window.scrollBy(0, %1)")
+                           .arg(pixels));
+    }
+
     // The view's top rows as the engine drew them, without the scroll bar.
     QImage top() { return view->grab().toImage().copy(0, 0, view->width() - 30, 260); }
 
@@ -144,6 +164,79 @@ private slots:
         QVERIFY(waitForWholePage());
         QCOMPARE(view->evaluate("window.scrollY").toInt(),
                  view->evaluate("document.documentElement.scrollHeight - innerHeight").toInt());
+    }
+
+    // A body opened at a place deep in it shows the place on its first line from the first piece on
+    // (a window of the body around it, without the text before it) and goes on showing it while the
+    // rest comes; the place the view reports survives another zoom and width.
+    void aBodyOpensAtItsPlaceWhateverTheZoomAndWidth() {
+        // Words numbered in letters: every piece of the text is found once.
+        const QString letters = QString::fromUtf8("ابپتثجچحخدذرزسشصضطظعغفقكگلمنوهي");
+        QString text;
+        for (int i = 0; text.size() < (1 << 20); ++i) {
+            for (int n = i + letters.size(); n > 0; n /= int(letters.size()))
+                text += letters[n % letters.size()];
+            text += i % 50 == 49 ? '\r' : ' ';
+        }
+        const QString html =
+            "<font color=Green><B><center>place</center></b></font><BR><p align=justify>" + text + "</p>";
+        const qint64 middle = 500000;
+        view->setBody(html, middle);
+        const auto early = view->topText(30);
+        QVERIFY(early);
+        QCOMPARE(early->place, middle);
+        // One step of the page's own: the window, unless the rest of the body came in already.
+        const QVariantList window = view->evaluate("(function (w) { const t = document.body.textContent; "
+                                                   "return [t.length, t.indexOf(w)]; })(" +
+                                                   WebBrowser::jsString(early->text) + ")")
+                                        .toList();
+        QCOMPARE(window.size(), 2);
+        if (window[0].toLongLong() < middle) QCOMPARE(lineOf(window[1].toLongLong()), 0.0);
+        QVERIFY(waitForWholePage());
+        QCOMPARE(lineOf(middle), 0.0);
+        QCOMPARE(view->topText(30)->text, early->text);
+        // The first frame painted held the window only.
+        QVERIFY(view->evaluate("window.__tavPieces.times()[3]").toLongLong() < middle);
+
+        userScrolls(3000);
+        const auto left = view->topText(20);
+        QVERIFY(left && left->place > middle);
+        QCOMPARE(lineOf(left->place), 0.0);
+        QVERIFY(!left->text.trimmed().isEmpty());
+
+        view->setZoomFactor(1.5);
+        view->resize(900, 500);
+        view->setBody(chapterPage(3000, "between"));
+        QVERIFY(waitForWholePage());
+        view->setBody(html, left->place);
+        QVERIFY(waitForWholePage());
+        QCOMPARE(lineOf(left->place), 0.0);
+        QCOMPARE(view->topText(20)->text, left->text);
+        view->setZoomFactor(1);
+        view->resize(640, 400);
+    }
+
+    // A loaded page asked to show a place shows it, and not its anchor, once the piece holding it is
+    // in; the user's scrolling ends that.
+    void aLoadedPageShowsItsPlaceBeforeItsAnchor() {
+        const QString body =
+            chapterPage(1 << 20, "loaded").replace("<p align=justify>", "<p align=justify><a name=top></a>");
+        const auto page = dir.write("long.htm", "<html dir=rtl><head><meta charset=utf-8></head><body>" +
+                                                    body.toStdString() + "</body></html>");
+        QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
+        url.setFragment("top");
+        view->navigate(url);
+        view->showPlace(700000);
+        QVERIFY(waitForWholePage());
+        QTRY_COMPARE_WITH_TIMEOUT(lineOf(700000), 0.0, 5000);
+        userScrolls(-2000);
+        QTest::qWait(300);
+        QVERIFY(lineOf(700000) > 10);
+        QVERIFY(view->topText()->place < 700000);
+        // Back to the start page for the tests that follow.
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        view->navigate(QUrl::fromLocalFile(QString::fromStdString((dir.path() / "start.html").string())));
+        QVERIFY(loaded.wait(30000));
     }
 
     // The engine draws the text of one shaped run of more than 32,767 characters out of order; a
