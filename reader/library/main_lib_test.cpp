@@ -749,6 +749,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    test::ScratchConfig config;
     tavorin::setUpEngineEnvironment();
     QApplication a(argc, argv);
     MainLibTest t;
