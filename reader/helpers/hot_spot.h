@@ -6,6 +6,7 @@
 #include "reader/platform/paths.h"
 
 #include <QBitmap>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QRect>
@@ -59,6 +60,16 @@ protected:
 
 private:
     QLabel* hover_ = nullptr;
+};
+
+// A check box of a layout table (an option item): it lies over its painted caption, which takes the
+// click too.
+class CaptionCheck : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
 } // namespace tavorin

@@ -46,7 +46,8 @@ enum class Glyph {
     Colour,
     Back,
     Next,
-    Theme
+    Theme,
+    Bookmark
 };
 
 struct Item {

@@ -2,18 +2,25 @@
 
 #include "reader/help/help_main2.h"
 #include "reader/helpers/hot_spot.h"
+#include "reader/helpers/msgbox.h"
 #include "reader/helpers/path_text.h"
 #include "reader/helpers/qt_text.h"
 #include "reader/helpers/reading_look.h"
+#include "reader/helpers/text.h"
 #include "reader/helpers/web_browser.h"
+#include "reader/library/bookmark_list.h"
+#include "reader/library/bookmarks.h"
 #include "reader/library/look_menu.h"
 #include "reader/library/main_lib_layout.h"
 #include "reader/library/node_click.h"
 #include "reader/library/page_tools.h"
+#include "reader/library/page_tools_core.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/search_page.h"
 #include "reader/library/tree_icons.h"
+#include "reader/notepad/notepad_lib_core.h"
 #include "reader/platform/error.h"
+#include "reader/platform/user_state.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/guard.h"
 
@@ -24,9 +31,11 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -96,6 +105,53 @@ private:
     MainLib& w_;
 };
 
+// The keys and mouse buttons of coming back to a passage, wherever the focus is in the window (the
+// HTML view would take Alt and the arrows, and the mouse's back button, for its own history); a click
+// elsewhere puts the bookmark list away.
+class PageKeys : public QObject {
+public:
+    explicit PageKeys(MainLib& w) : w_(w) { qApp->installEventFilter(this); }
+    ~PageKeys() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::MouseButtonPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || w_.loopRunning()) return false;
+        const bool inside = widget == &w_ || w_.isAncestorOf(widget);
+        if (e->type() == QEvent::MouseButtonPress) {
+            const auto* m = static_cast<QMouseEvent*>(e);
+            if (w_.bookmarks_->isVisible() && m->button() == Qt::LeftButton && widget != w_.bookmarks_ &&
+                !w_.bookmarks_->isAncestorOf(widget) && widget != w_.hotSpot("bookmarks"))
+                w_.bookmarks_->putAway();
+            if (!inside || (m->button() != Qt::BackButton && m->button() != Qt::ForwardButton)) return false;
+            run(m->button() == Qt::BackButton ? &MainLib::historyBack : &MainLib::historyForward);
+            return true;
+        }
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (!inside) return false;
+        const Qt::KeyboardModifiers mods =
+            k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier);
+        if (mods == Qt::AltModifier && (k->key() == Qt::Key_Left || k->key() == Qt::Key_Right)) {
+            // The arrow that points back: right in a right-to-left window.
+            const Qt::Key back = w_.layoutDirection() == Qt::RightToLeft ? Qt::Key_Right : Qt::Key_Left;
+            run(k->key() == back ? &MainLib::historyBack : &MainLib::historyForward);
+            return true;
+        }
+        if (mods == Qt::ControlModifier && (k->key() == Qt::Key_D || k->key() == Qt::Key_B)) {
+            run(k->key() == Qt::Key_D ? &MainLib::addBookmark : &MainLib::toggleBookmarkList);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    void run(void (MainLib::*act)()) {
+        w_.handle("main_lib", "KeyPress", [&] { (w_.*act)(); });
+    }
+    MainLib& w_;
+};
+
 // What the browser lends its search page.
 class BrowserSearchHost : public SearchHost {
 public:
@@ -113,6 +169,10 @@ public:
     void hold() override { w_.hold(); }
     void release() override { w_.release(); }
     QIcon image(const QString& key) override { return treeIcon(key); }
+    void leavingPage() override { w_.leavePage(); }
+    void resultShown(uint32_t recno, int64_t textStart, const fulltext::Query& query, int option) override {
+        w_.resultShown(recno, textStart, query, option);
+    }
 
 private:
     MainLib& w_;
@@ -135,6 +195,7 @@ MainLib::MainLib(SharedState& state, PathResolver& paths, QWidget* parent)
 
     state_.html_header = htmlHeader(paths_);
     web_->navigate(toQUrl(fileUrl(writeStartPage(state_.html_header, tempDirectory()))));
+    keys_ = std::make_unique<PageKeys>(*this);
 }
 
 // The search page goes before the host it holds on to.
@@ -258,12 +319,29 @@ void MainLib::buildControls() {
     printer_ = new PagePrinter(web_, this);
     connect(printer_, &PagePrinter::started, this, &MainLib::hold);
     connect(printer_, &PagePrinter::prepared, this, &MainLib::release);
+    addHotSpot("bookmark", &MainLib::addBookmark);
+    addHotSpot("bookmarks", &MainLib::toggleBookmarkList);
+    bookmarks_ = new BookmarkList(catalogue_->chapters(), this);
+    // The trees' font; the panel's style sheet keeps it from passing to its children.
+    applyTreeFont(bookmarks_->list(), state_._printer);
+    for (QPushButton* b : bookmarks_->findChildren<QPushButton*>())
+        applyTreeFont(b, state_._printer);
+    // Dropping down from the list button, over the reading view.
+    const QRect under = rectOf("bookmarks").united(rectOf("bookmark"));
+    bookmarks_->setGeometry(under.right() + 1 - 480, under.bottom() + 4, 480, 400);
+    connect(bookmarks_, &BookmarkList::openRequested, this,
+            [this](const QString& id) { handle("bookmarks", "Open", [&] { openBookmark(id); }); });
+    connect(bookmarks_, &BookmarkList::addRequested, this,
+            [this] { handle("bookmarks", "Add", [&] { addBookmark(); }); });
+    connect(bookmarks_, &BookmarkList::status, this, &MainLib::status);
     for (const char* tool : {"save", "notepad", "Printer"}) {
         addHotSpot(tool, nullptr);
         connect(hotSpot(tool), &HotSpot::clicked, this, [this, tool] {
             handle(tool, "Click", [&] {
                 const std::string t = tool;
-                if (t == "save") savePage(web_, state_, [this](const QString& m) { status(m); });
+                if (t == "save")
+                    savePage(
+                        web_, state_, [this](const QString& m) { status(m); }, passageSourceLine());
                 if (t == "notepad") openNotepad();
                 if (t == "Printer") printer_->preview();
             });
@@ -291,14 +369,143 @@ void MainLib::paintEvent(QPaintEvent*) {
     paintBackground(this, backgroundPicture_, QColor(222, 214, 190));
 }
 
-void MainLib::putBody(std::string_view body) {
-    web_->setBody(toQ(body));
+void MainLib::putBody(std::string_view body, std::optional<qint64> place) {
+    leavePage();
+    web_->setBody(toQ(body), place);
 }
 
-void MainLib::showResult(const ShowResult& r) {
-    if (r.kind != ShowResult::Kind::Nothing) putBody(r.body);
+void MainLib::showResult(const ShowResult& r, std::optional<qint64> place) {
+    if (r.kind != ShowResult::Kind::Nothing) {
+        const bool chapter = r.kind == ShowResult::Kind::Chapter;
+        // A chapter not read before opens at its start, not at the scroll position of the page before.
+        if (chapter && !place) {
+            const auto left = ReadingPositions::load(userStateFolder()).find(placeKey(r.code, r.recno));
+            place = left ? std::max<int64_t>(0, r.textStart + *left) : 0;
+        }
+        putBody(r.body, place);
+        shown_ = {chapter ? Shown::Kind::Chapter : Shown::Kind::Header, r.code, r.recno, r.textStart};
+        if (chapter && !walking_) {
+            Visit v;
+            v.recno = r.recno;
+            history_.visit(std::move(v));
+        }
+    }
     // The page says the chapter cannot be read; the log says why.
     if (r.unreadable) report(*r.unreadable, routineName("TreeView", "NodeClick"));
+}
+
+void MainLib::leavePage() {
+    const Shown was = std::exchange(shown_, Shown{});
+    if (was.kind != Shown::Kind::Chapter && was.kind != Shown::Kind::Result) return;
+    const std::optional<WebBrowser::TopText> top = web_->topText();
+    if (!top) return;
+    history_.leave(top->place);
+    const std::filesystem::path folder = userStateFolder();
+    ReadingPositions positions = ReadingPositions::load(folder);
+    positions.remember(placeKey(was.code, was.recno), top->place - was.textStart);
+    positions.save(folder);
+}
+
+void MainLib::resultShown(uint32_t recno, int64_t textStart, const fulltext::Query& query, int option) {
+    shown_ = {Shown::Kind::Result, std::string(catalogue_->chapters().codebookOf(recno)), recno, textStart};
+    if (walking_) return;
+    Visit v;
+    v.kind = Visit::Kind::Result;
+    v.recno = recno;
+    v.query = query;
+    v.option = option;
+    history_.visit(std::move(v));
+}
+
+void MainLib::showLibraryPage() {
+    if (searchPageActive()) setBackground("image\\back_lib.jpg");
+    pageframe_->setCurrentWidget(page1_);
+}
+
+void MainLib::historyBack() {
+    walkHistory(true);
+}
+
+void MainLib::historyForward() {
+    walkHistory(false);
+}
+
+void MainLib::walkHistory(bool back) {
+    if (back ? !history_.canGoBack() : !history_.canGoForward()) return;
+    leavePage();
+    const Visit v = *(back ? history_.back() : history_.forward());
+    walking_ = true;
+    struct Walked {
+        bool& walking;
+        ~Walked() { walking = false; }
+    } walked{walking_};
+    if (v.kind == Visit::Kind::Chapter) {
+        showLibraryPage();
+        const ShowResult r = library_->openChapter(v.recno);
+        syncTree();
+        showResult(r, v.place);
+    } else {
+        setBackground("image\\back_search.jpg");
+        pageframe_->setCurrentWidget(page2_);
+        searchPage_->openResult(v.recno, v.query, v.option, v.place);
+    }
+}
+
+std::string MainLib::passageSourceLine() {
+    if (shown_.kind == Shown::Kind::None || !sourceLineWanted(userStateFolder())) return {};
+    const std::string chapter = shown_.kind == Shown::Kind::Header
+                                    ? std::string()
+                                    : std::string(catalogue_->chapters().nameOf(shown_.recno));
+    return passageSource(library_->bookTitle(shown_.code), chapter);
+}
+
+void MainLib::addBookmark() {
+    if (shown_.kind != Shown::Kind::Chapter && shown_.kind != Shown::Kind::Result) {
+        status(ui("براي نشانه گذاري، فصلي از كتاب را باز كنيد"));
+        return;
+    }
+    const std::optional<WebBrowser::TopText> top = web_->topText(200);
+    if (!top) return;
+    Bookmark b;
+    b.chapter = placeKey(shown_.code, shown_.recno);
+    b.offset = top->place - shown_.textStart;
+    b.book = cp1256::toUtf8(library_->bookTitle(shown_.code));
+    b.title = cp1256::toUtf8(alltrim(catalogue_->chapters().nameOf(shown_.recno)));
+    // Above the chapter's text the page shows its title: the name needs no words of it.
+    b.name = bookmarkName(b.book, b.title, b.offset < 0 ? std::string() : top->text.toStdString());
+    const std::filesystem::path folder = userStateFolder();
+    Bookmarks marks = Bookmarks::load(folder);
+    marks.add(b);
+    if (!marks.save(folder)) {
+        msgbox(ui("نشانه ذخيره نشد"), 16, ui("اخطار"));
+        return;
+    }
+    status(ui("نشانه افزوده شد: ") + QString::fromStdString(b.name));
+    if (bookmarks_->isVisible()) bookmarks_->refresh();
+}
+
+void MainLib::toggleBookmarkList() {
+    if (bookmarks_->isVisible())
+        bookmarks_->putAway();
+    else
+        bookmarks_->drop();
+}
+
+void MainLib::openBookmark(const QString& id) {
+    const Bookmarks marks = Bookmarks::load(userStateFolder());
+    const Bookmark* b = marks.find(id.toStdString());
+    if (!b) return;
+    const std::optional<uint32_t> recno = findBookmark(catalogue_->chapters(), *b);
+    if (!recno) {
+        status(ui("فصل اين نشانه در اين كتابخانه نيست؛ مي توانيد آن را حذف كنيد"));
+        return;
+    }
+    bookmarks_->putAway();
+    showLibraryPage();
+    const ShowResult r = library_->openChapter(*recno);
+    syncTree();
+    showResult(r, std::max<int64_t>(0, r.textStart + b->offset));
+    tree_->setFocus();
 }
 
 void MainLib::status(const QString& text) {
@@ -526,6 +733,7 @@ void MainLib::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
         guard(routineName("main_lib", "Unload"), [&] {
+            leavePage();
             if (!library_->unload() && !state_.lastbook.empty())
                 throw ReaderError(errc::IoFailed,
                                   "cannot write the last-book file " + textPath(state_.lastbook).string());

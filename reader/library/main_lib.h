@@ -2,9 +2,16 @@
 // The library browser window main_lib: the library page with the book tree, the search page Page2,
 // the reading view with its tool strip (the page tools save, notepad and Printer) and the window
 // controls.
+//
+// Coming back to a passage: a chapter opens where the user left it (reading_places.h); the pages
+// opened in this window are walked back and forward with Alt and the arrows (the arrow that points
+// back, right in this right-to-left window, goes back) and the mouse's back and forward buttons, each
+// at the place it was left; Ctrl+D and the bookmark button bookmark the place shown, and the list
+// button (Ctrl+B) drops down the bookmark list.
 
 #include "reader/library/catalogue.h"
 #include "reader/library/main_lib_core.h"
+#include "reader/library/reading_places.h"
 #include "reader/library/reading_view.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/guard.h"
@@ -15,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +36,9 @@ class QTreeWidgetItem;
 
 namespace tavorin {
 
+class BookmarkList;
 class HotSpot;
+class PageKeys;
 class PagePrinter;
 class SearchHost;
 class SearchPage;
@@ -66,9 +76,38 @@ public:
     void setBackground(std::string_view picture);
     std::string background() const { return background_; }
 
-    // Puts body content (cp1256) into the reading view and makes it visible.
-    void putBody(std::string_view body);
-    void showResult(const ShowResult& r);
+    // Puts body content (cp1256) into the reading view and makes it visible, at a place of its text
+    // when one is given. Where the page shown before was left is kept first.
+    void putBody(std::string_view body, std::optional<qint64> place = std::nullopt);
+    // A chapter page opens at the place given, else where the chapter was left, if it was.
+    void showResult(const ShowResult& r, std::optional<qint64> place = std::nullopt);
+
+    // The page the reading view shows, as the window keeps it for coming back to it.
+    struct Shown {
+        enum class Kind { None, Header, Chapter, Result } kind = Kind::None;
+        std::string code;      // the book, as stored
+        uint32_t recno = 0;    // the chapter
+        int64_t textStart = 0; // where the chapter's text starts in the page's text
+    };
+    const Shown& shown() const { return shown_; }
+    // Where the chapter or result page shown was left is kept: in the chapters remembered and in the
+    // history. Then no page counts as shown until the next one.
+    void leavePage();
+    // A result page of the search page is shown.
+    void resultShown(uint32_t recno, int64_t textStart, const fulltext::Query& query, int option);
+
+    const ReadingHistory& history() const { return history_; }
+    void historyBack();
+    void historyForward();
+    // Ctrl+D and the bookmark button: the place shown bookmarked.
+    void addBookmark();
+    // Ctrl+B and the list button: the bookmark list dropped down or put away.
+    void toggleBookmarkList();
+    BookmarkList* bookmarkList() const { return bookmarks_; }
+    // A bookmark of the list opened at its place; one whose chapter is gone says so.
+    void openBookmark(const QString& id);
+    // The line naming the source of a passage copied from the page shown, when the user wants it.
+    std::string passageSourceLine();
 
     // Transient status message (through the application window when there is one).
     void status(const QString& text);
@@ -121,7 +160,10 @@ private:
         Hold hold(*this);
         guard(routineName(control, event), std::forward<F>(f));
     }
+    friend class PageKeys;
     void buildControls();
+    void showLibraryPage();
+    void walkHistory(bool back);
     HotSpot* addHotSpot(const char* name, void (MainLib::*handler)());
     void syncTree();
     void treeSelectionChanged();
@@ -162,6 +204,11 @@ private:
     bool closePending_ = false;
     bool closing_ = false;
     PagePrinter* printer_ = nullptr;
+    BookmarkList* bookmarks_ = nullptr;
+    std::unique_ptr<PageKeys> keys_;
+    ReadingHistory history_;
+    Shown shown_;
+    bool walking_ = false; // a page of the history is being shown again
 };
 
 // Opens a new browser window modelessly in the application window (the menu's opener).

@@ -73,6 +73,23 @@ inline constexpr Item kMainLibItems[] = {
      "image\\look-over.jpg",
      Glyph::Theme},
 
+    // bookmarks: the page shown bookmarked at its place, and the list of bookmarks dropping down
+    {"bookmark",
+     Kind::HotSpot,
+     {568, 64, 100, 36},
+     "نشانه",
+     "نشانه گذاري اين صفحه (Ctrl+D)",
+     "bookmark1",
+     "image\\bookmark-over.jpg",
+     Glyph::Bookmark},
+    {"bookmarks",
+     Kind::HotSpot,
+     {674, 64, 62, 36},
+     "نشانه ها",
+     "فهرست نشانه ها (Ctrl+B)",
+     "bookmarks1",
+     "image\\bookmarks-over.jpg"},
+
     // the reading view and its tool strip WebIcon; the label ZoomOut enlarges the text, Zoomin reduces it
     {"WebBrowser", Kind::View, {12, 110, 720, 600}},
     {"WebIcon", Kind::Panel, {12, 716, 720, 42}},

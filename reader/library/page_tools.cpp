@@ -27,11 +27,12 @@
 
 namespace tavorin {
 
-void savePage(WebBrowser* view, SharedState& state, const std::function<void(const QString&)>& status) {
+void savePage(WebBrowser* view, SharedState& state, const std::function<void(const QString&)>& status,
+              std::string_view source) {
     if (!view) return;
     QString passage = view->selectedText();
     if (passage.isEmpty()) passage = view->bodyText();
-    state.fishtext = appendPassage(state.fishtext, fromQ(passage));
+    state.fishtext = appendPassage(state.fishtext, fromQ(passage), source);
     if (status) status(ui("اطلاعات صفحه جاري به بخش يادداشت انتقال يافت"));
 }
 

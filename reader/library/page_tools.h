@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 class QLabel;
 class QPdfDocument;
@@ -30,8 +31,10 @@ namespace tavorin {
 class WebBrowser;
 
 // save: the selection of the page shown, or the whole text of its body without markup, cleaned and
-// appended to fishtext with its separator; then the transient status message.
-void savePage(WebBrowser* view, SharedState& state, const std::function<void(const QString&)>& status);
+// appended to fishtext with its separator (and the source line before it, when one is given); then
+// the transient status message.
+void savePage(WebBrowser* view, SharedState& state, const std::function<void(const QString&)>& status,
+              std::string_view source = {});
 
 // notepad: opens the notepad window.
 void openNotepad();

@@ -120,10 +120,15 @@ ReadingPositions ReadingPositions::load(const std::filesystem::path& folder) {
 bool ReadingPositions::save(const std::filesystem::path& folder) const {
     json::Array list;
     list.reserve(entries_.size());
-    for (const Entry& e : entries_)
-        list.push_back(json::Object{{"chapter", cp1256::toUtf8(e.key)}, {"offset", e.offset}});
-    return writeStateFile(folder, kPositionsFile, {{"chapters", std::move(list)}}, kPositionsFormat,
-                          kPositionsVersion);
+    for (const Entry& e : entries_) {
+        json::Object o;
+        o["chapter"] = cp1256::toUtf8(e.key);
+        o["offset"] = e.offset;
+        list.emplace_back(std::move(o));
+    }
+    json::Object members;
+    members["chapters"] = std::move(list);
+    return writeStateFile(folder, kPositionsFile, std::move(members), kPositionsFormat, kPositionsVersion);
 }
 
 std::optional<int64_t> ReadingPositions::find(std::string_view key) const {

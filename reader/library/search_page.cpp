@@ -12,6 +12,7 @@
 #include "reader/library/main_lib_layout.h"
 #include "reader/library/node_click.h"
 #include "reader/library/progress_window.h"
+#include "reader/library/reading_places.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/result_page.h"
 #include "reader/library/tree_icons.h"
@@ -308,23 +309,33 @@ void SearchPage::nodeClick(QTreeWidgetItem* node) {
     if (!node) return;
     const QString tag = node->data(0, kTagRole).toString();
     if (tag.isEmpty()) return;
+    openResult(tag.toUInt(), query_, optionValue());
+}
+
+bool SearchPage::openResult(uint32_t recno, const fulltext::Query& query, int option,
+                            std::optional<qint64> place) {
     Catalogue& cat = host_.catalogue();
-    if (!cat.chapters().go(tag.toUInt())) return;
+    if (!cat.chapters().go(recno)) return false;
+    host_.leavingPage();
     SharedState& st = host_.state();
     std::string page;
     try {
-        page = resultpage::resultPageText(st.html_header, cat.books(), cat.chapters(), query_, optionValue(),
+        page = resultpage::resultPageText(st.html_header, cat.books(), cat.chapters(), query, option,
                                           fileUrl(host_.paths().baseDir()));
     } catch (const UnreadableChapter& e) {
         // The page says the chapter cannot be read (not the previous page); the log says why.
         page = pageText(st.html_header, unreadableChapterBody(cat.chapters().name(), e));
         report(e, routineName("TreeView", "NodeClick"));
     }
+    const int64_t textStart = chapterTextStart(std::string_view(page).substr(st.html_header.size()));
     writeTempPage(st.TempFileHtml2, page, tempDirectory());
     if (WebBrowser* view = host_.webBrowser()) {
-        view->setUrl(pageAddress(st.TempFileHtml2));
+        view->navigate(pageAddress(st.TempFileHtml2));
+        if (place) view->showPlace(*place);
         view->show();
     }
+    host_.resultShown(recno, textStart, query, option);
+    return true;
 }
 
 void SearchPage::pageShown() {

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <optional>
+
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -47,6 +49,12 @@ public:
     virtual void release() {}
     // A picture of the window's image list by key ("pen", "pencil").
     virtual QIcon image(const QString& key) = 0;
+    // The reading view is about to show another page: where the one shown was left is kept.
+    virtual void leavingPage() {}
+    // A result page is shown: its chapter's record, where the chapter's text starts in its text, and
+    // the search and option value it was made with.
+    virtual void resultShown(uint32_t /*recno*/, int64_t /*textStart*/, const fulltext::Query& /*query*/,
+                             int /*option*/) {}
 };
 
 class SearchPage : public QWidget {
@@ -72,6 +80,10 @@ public:
     void searchmain();
     // Opens a result node: its page written and shown scrolled to the first hit.
     void nodeClick(QTreeWidgetItem* node);
+    // Shows the result page of a chapter for a search, at its first hit or at a place (an offset into
+    // the page's text). False when the record is not there.
+    bool openResult(uint32_t recno, const fulltext::Query& query, int option,
+                    std::optional<qint64> place = std::nullopt);
     // The page becomes the one shown (the window's MENU3): the selected result (the first when none
     // is selected) is opened again, or the page is emptied when there are no results; the search box
     // gets the focus.

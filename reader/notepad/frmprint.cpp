@@ -48,15 +48,6 @@ void placeOption(myoption* group, const char* first, const char* second) {
     }
 }
 
-// The check box lies over its painted caption, which takes the click too.
-class CaptionCheck : public QCheckBox {
-public:
-    using QCheckBox::QCheckBox;
-
-protected:
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-};
-
 std::vector<PaperRow> paperRows(const std::string& printer, int& current) {
     std::vector<PaperRow> rows;
     current = -1;

@@ -2,6 +2,7 @@
 
 #include "reader/helpers/arg.h"
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/file_dialog.h"
 #include "reader/helpers/hot_spot.h"
 #include "reader/helpers/m2sh.h"
 #include "reader/helpers/msgbox.h"
@@ -16,13 +17,13 @@
 #include "reader/platform/error.h"
 #include "reader/platform/files.h"
 #include "reader/platform/programs.h"
+#include "reader/platform/user_state.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/guard.h"
 #include "reader/startup/sounds.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 
 namespace tavorin {
 
@@ -64,39 +65,11 @@ protected:
 } // namespace
 
 QString notesSaveDialog(QWidget* parent, const QString& defaultName, const QString& folder) {
-    QFileDialog d(parent);
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setLayoutDirection(Qt::RightToLeft);
-    d.setAcceptMode(QFileDialog::AcceptSave);
-    d.setWindowTitle(ui("نام فايل"));
-    d.setLabelText(QFileDialog::FileName, ui("نام فايل"));
-    const QStringList types = {"txt", "xls", "doc", "htm"};
-    QStringList filters;
-    for (const QString& t : types)
-        filters << QStringLiteral("%1 (*.%1)").arg(t);
-    d.setNameFilters(filters);
-    d.setDefaultSuffix(types.front());
-    QObject::connect(&d, &QFileDialog::filterSelected, &d, [&d, filters, types](const QString& f) {
-        d.setDefaultSuffix(types.value(int(filters.indexOf(f)), types.front()));
-    });
-    d.setDirectory(folder);
-    d.selectFile(defaultName);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().front();
+    return saveFileDialog(parent, {"txt", "xls", "doc", "htm"}, folder, defaultName);
 }
 
 QString notesOpenDialog(QWidget* parent, const QString& folder) {
-    QFileDialog d(parent);
-    d.setOption(QFileDialog::DontUseNativeDialog);
-    d.setLayoutDirection(Qt::RightToLeft);
-    d.setAcceptMode(QFileDialog::AcceptOpen);
-    d.setFileMode(QFileDialog::ExistingFile);
-    d.setLabelText(QFileDialog::FileName, ui("نام فايل"));
-    d.setLabelText(QFileDialog::Accept, ui("انتخاب"));
-    d.setNameFilters({"txt (*.txt)", "doc (*.doc)", "htm, html (*.htm *.html)"});
-    d.setDirectory(folder);
-    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-    return d.selectedFiles().front();
+    return openFileDialog(parent, {"txt (*.txt)", "doc (*.doc)", "htm, html (*.htm *.html)"}, folder);
 }
 
 std::function<void()>& NotepadLib::printWindowOpener() {
@@ -134,6 +107,16 @@ NotepadLib::NotepadLib(SharedState& state, const PathResolver& paths, QWidget* p
             });
         });
     }
+    sourceLine_ = new CaptionCheck(this);
+    sourceLine_->setObjectName("sourceline");
+    sourceLine_->setLayoutDirection(Qt::RightToLeft);
+    const layout::Item& check = layoutItem(L, "sourceline");
+    sourceLine_->setGeometry(toQRect(check.rect));
+    sourceLine_->setToolTip(ui(check.toolTip));
+    sourceLine_->setChecked(sourceLineWanted(userStateFolder()));
+    connect(sourceLine_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!setSourceLineWanted(userStateFolder(), on)) status("اين انتخاب به خاطر سپرده نشد");
+    });
     edit_->setFocus();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The notepad notepad_lib: the notes buffer fishtext in an edit box over the background picture, with
-// the hot spots open, save, clear, printer, minimize and ExitFull. Modeless; each request opens a new
-// one with its own working copy. Escape does not close it.
+// the hot spots open, save, clear, printer, minimize and ExitFull, and the check box that gives copied
+// passages their source line. Modeless; each request opens a new one with its own working copy.
+// Escape does not close it.
 
 #include "reader/notepad/notepad_lib_core.h"
 #include "reader/platform/paths.h"
@@ -13,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+class QCheckBox;
 
 namespace tavorin {
 
@@ -33,6 +36,8 @@ public:
     ~NotepadLib() override;
 
     TextBox* edit1() const { return edit_; }
+    // Whether passages copied into the notes take their source line (remembered for the user).
+    QCheckBox* sourceLine() const { return sourceLine_; }
     HotSpot* hotSpot(const QString& name) const;
     // The box's text in cp1256 with the line breaks the notes had.
     std::string boxText() const;
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<NotesWatch> watch_;
     std::string loaded_; // the notes the box was last given, for their line breaks
     TextBox* edit_ = nullptr;
+    QCheckBox* sourceLine_ = nullptr;
     QPixmap picture_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // Layout of the notepad notepad_lib (720x560): the edit box filling the window, the four note tools
-// in a row below it, and the window controls at the top.
+// in a row below it, and the window controls and the source line's check box at the top.
 
 #include "reader/helpers/layout.h"
 
@@ -14,6 +14,13 @@ inline constexpr Item kNotepadItems[] = {
     kExitFullItem,
     kMinimizeItem,
     {"Edit1", Kind::TextBox, {16, 64, 688, 420}},
+    // in the free right end of the title band: whether passages copied into the notes take the line
+    // naming their book and chapter
+    {"sourceline",
+     Kind::Option,
+     {452, 14, 252, 28},
+     "نام كتاب و فصل پس از هر متن",
+     "متني كه به يادداشت منتقل مي شود، با نام كتاب و فصل آن همراه باشد"},
     {"open",
      Kind::HotSpot,
      {560, 500, 144, 40},

@@ -177,6 +177,9 @@ void drawGlyph(QPainter& p, const QRectF& box, layout::Glyph glyph, const QColor
         p.fillPath(night, colour);
         break;
     }
+    case G::Bookmark: // a ribbon hanging from the top
+        p.drawPolygon(QPolygonF({at(3.5, 1.5), at(8.5, 1.5), at(8.5, 10.5), at(6, 8), at(3.5, 10.5)}));
+        break;
     }
     p.restore();
 }
