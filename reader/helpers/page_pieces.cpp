@@ -66,7 +66,12 @@ size_t firstPieceEnd(std::u16string_view html, size_t textChars) {
     return cutAfterText(html, textChars).at;
 }
 
-TextCut cutAfterText(std::u16string_view html, size_t textChars) {
+namespace {
+
+// Walks the text of html as the document counts it (markup left out, a character reference one
+// character, CR and LF one character) to the cut: with atBlank just after the first blank outside
+// markup from text character textChars on, else where text character textChars starts.
+TextCut walkText(std::u16string_view html, size_t textChars, bool atBlank) {
     size_t text = 0;
     for (size_t i = 0; i < html.size();) {
         const char16_t c = html[i];
@@ -77,6 +82,7 @@ TextCut cutAfterText(std::u16string_view html, size_t textChars) {
             i = skipMarkup(html, i);
             continue;
         }
+        if (!atBlank && text == textChars) return {i, text};
         if (c == u'&') {
             // A character reference is one character of text; it holds no blank.
             size_t j = i + 1;
@@ -88,11 +94,22 @@ TextCut cutAfterText(std::u16string_view html, size_t textChars) {
             i = std::max(j, i + 1);
             continue;
         }
-        if (isBlank(c) && text >= textChars) return {i + 1, text + 1};
+        const size_t next = c == u'\r' && i + 1 < html.size() && html[i + 1] == u'\n' ? i + 2 : i + 1;
+        if (atBlank && isBlank(c) && text >= textChars) return {next, text + 1};
         ++text;
-        ++i;
+        i = next;
     }
     return {html.size(), text};
+}
+
+} // namespace
+
+TextCut cutAfterText(std::u16string_view html, size_t textChars) {
+    return walkText(html, textChars, true);
+}
+
+TextCut cutAtText(std::u16string_view html, size_t textChars) {
+    return walkText(html, textChars, false);
 }
 
 std::u16string openElementsAt(std::u16string_view html, size_t at) {

@@ -15,12 +15,15 @@ constexpr size_t kOneStepChars = 60000;
 // the insides of script and style). html.size() when there is no such blank.
 size_t firstPieceEnd(std::u16string_view html, size_t textChars);
 
-// The same cut, with the characters of text that stand before it.
+// The same cut, with the characters of text that stand before it (as the document counts them: a
+// line end of CR and LF is one).
 struct TextCut {
     size_t at = 0;
     size_t text = 0;
 };
 TextCut cutAfterText(std::u16string_view html, size_t textChars);
+// The cut just before text character textChars (outside markup); the end when there is none.
+TextCut cutAtText(std::u16string_view html, size_t textChars);
 
 // The start tags of the elements still open at a cut, outermost first: what a piece of the body that
 // starts there is put in, to be laid out as it is in the whole body. Void elements, closed elements and

@@ -50,6 +50,11 @@ TEST(PagePieces, CutsCountTheTextBeforeThem) {
     EXPECT_EQ(html.substr(0, cut.at), u"<b>ab</b> &amp;c ");
     EXPECT_EQ(cut.text, 6u);
     EXPECT_EQ(cutAfterText(html, 100).text, 7u);
+    // Where a text character starts: after the markup before it, never inside a reference.
+    EXPECT_EQ(html.substr(cutAtText(html, 3).at), u"&amp;c d");
+    EXPECT_EQ(html.substr(cutAtText(html, 2).at), u" &amp;c d");
+    EXPECT_EQ(cutAtText(u"a\r\nb", 2).at, 3u); // CR and LF are one character, as in the document
+    EXPECT_EQ(cutAtText(html, 100).at, html.size());
 }
 
 // A piece cut from the middle of a chapter's paragraph is put in that paragraph's own elements.

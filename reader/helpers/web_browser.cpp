@@ -19,10 +19,6 @@ namespace tavorin {
 
 namespace {
 
-// Characters of text a window around a place starts before it: the line holding the place and a few
-// before it.
-constexpr size_t kWindowBeforePlace = 1000;
-
 // Forward find over the rendered text nodes with a kept position; never wraps. Whitespace runs read
 // as one blank, as the page shows them. A replaced page starts a fresh find. Text that the pieces
 // script has not rendered yet counts as rendered (it is laid out up to a match before that is
@@ -327,30 +323,35 @@ void WebBrowser::apply() {
     const std::u16string_view body(reinterpret_cast<const char16_t*>(pendingBody_.utf16()),
                                    pendingBody_.size());
     // The first piece goes alone, so that the engine shows it before it reads the rest; it holds the
-    // place the body is shown at. A place deep in a long body has a window of the body around it for
-    // its first piece, put in the elements open there: the text before it is laid out afterwards.
+    // place the body is shown at. A place further in than the first screens has for its first piece a
+    // window of the body that starts at the place, put in the elements open there: the text before it
+    // is laid out afterwards. A place left at the start of a line starts the window's first line, which
+    // then breaks as the whole body's does: the window is what the whole body shows there.
     const std::optional<qint64> place = std::exchange(pendingPlace_, std::nullopt);
     const size_t screens = firstPieceChars(width(), height(), zoomFactor());
     const bool whole = firstPieceEnd(body, kOneStepChars) >= body.size();
     const size_t at = size_t(std::max<qint64>(0, place.value_or(0)));
-    const size_t cut = whole ? body.size() : firstPieceEnd(body, at + screens);
+    size_t cut = whole ? body.size() : firstPieceEnd(body, at + screens);
     QString first = cut >= body.size() ? pendingBody_ : pendingBody_.left(qsizetype(cut));
     QString request = place ? QStringLiteral("window.__tavPlace.request(%1);").arg(*place) : QString();
-    if (place && cut < body.size() && at > kOneStepChars) {
-        const TextCut from = cutAfterText(body, at - kWindowBeforePlace);
+    const TextCut from = place && at > 2 * screens ? cutAtText(body, at) : TextCut{body.size(), 0};
+    const bool windowed = from.at < body.size();
+    if (windowed) {
+        cut = std::max(from.at, size_t(firstPieceEnd(body, at + screens)));
         const std::u16string open = openElementsAt(body, from.at);
         first =
             QString::fromStdU16String(open) + pendingBody_.mid(qsizetype(from.at), qsizetype(cut - from.at));
         request =
             QStringLiteral("window.__tavPlace.request(%1, %2);").arg(*place - qint64(from.text)).arg(*place);
     }
+    const bool all = !windowed && cut >= body.size();
     // A place starts from the top (the kept scroll position would take the view elsewhere) and is
     // shown in the same step as the first piece, before the engine paints it.
-    sendPart(QStringLiteral("begin(h, %1, %2)").arg(ticket).arg(cut >= body.size() ? "true" : "false"), first,
+    sendPart(QStringLiteral("begin(h, %1, %2)").arg(ticket).arg(all ? "true" : "false"), first,
              place ? QStringLiteral("window.scrollTo(0, 0);") : QString(), request);
     // The rest follows once the engine has painted the first piece (it would delay that paint).
-    rest_ = cut >= body.size() ? QString() : pendingBody_;
-    restTicket_ = cut >= body.size() ? 0 : ticket;
+    rest_ = all ? QString() : pendingBody_;
+    restTicket_ = all ? 0 : ticket;
     pendingBody_.clear();
     watchTicket_ = ticket;
     watchPieces();

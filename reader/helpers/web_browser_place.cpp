@@ -14,8 +14,8 @@ namespace tavorin {
 // __tavPlace.request(offset, whole): the view is to show that place at its top: at once when its text
 //     is in, else when the piece holding it comes, and again after every piece (the pieces ask keep());
 //     the user's scrolling, a click or a key in the page ends that. With whole, the first piece is a
-//     window of the page around the place (a place deep in a long chapter is shown without laying out
-//     all the text before it): offset is the place in the window, whole the place in the page.
+//     window of the page from the place on (a place deep in a chapter is shown without laying out all
+//     the text before it): offset is the place in the window, whole the place in the page.
 // __tavPlace.replacing(): the pieces are about to replace the first piece with the page's own text:
 //     the place shown is then held in the page, and how much of the page's text must come in at once
 //     for it is returned (0 when the first piece was no window).
@@ -86,7 +86,8 @@ const char* const kPlaceScript = R"JS(
 
   // Shows the place at the top of the view; false while its text is not in yet.
   function go(offset) {
-    if (offset <= 0) { window.scrollTo(window.scrollX, 0); return true; }
+    if (offset <= 0 && !base) { window.scrollTo(window.scrollX, 0); return true; }
+    offset = Math.max(0, offset);
     const t = texts();
     if (offset >= t.total) {
       if (!whole()) return false;
