@@ -13,9 +13,9 @@ namespace tavorin {
 //     the n characters from there]; while a place asked for holds the view, that place.
 // __tavPlace.request(offset, whole): the view is to show that place at its top: at once when its text
 //     is in, else when the piece holding it comes, and again after every piece (the pieces ask keep());
-//     the user's scrolling, a click or a key in the page ends that. With whole, the first piece is a
-//     window of the page from the place on (a place deep in a chapter is shown without laying out all
-//     the text before it): offset is the place in the window, whole the place in the page.
+//     the user's scrolling (the wheel or the scroll bar), a click or a key in the page ends that. With whole,
+//     the first piece is a window of the page from the place on (a place deep in a chapter is shown without
+//     laying out all the text before it): offset is the place in the window, whole the place in the page.
 // __tavPlace.replacing(): the pieces are about to replace the first piece with the page's own text:
 //     the place shown is then held in the page, and how much of the page's text must come in at once
 //     for it is returned (0 when the first piece was no window).
@@ -30,6 +30,11 @@ const char* const kPlaceScript = R"JS(
   ['wheel', 'keydown', 'mousedown', 'touchstart'].forEach(function (type) {
     window.addEventListener(type, function () { active = false; }, { capture: true, passive: true });
   });
+  // A drag of the scroll bar tells the page nothing but that it scrolled elsewhere than the place.
+  let placedAt = null;
+  window.addEventListener('scroll', function () {
+    if (active && placedAt !== null && Math.abs(window.scrollY - placedAt) > 2) active = false;
+  }, { passive: true });
 
   function texts() {
     const out = { nodes: [], starts: [], total: 0 };
@@ -86,6 +91,11 @@ const char* const kPlaceScript = R"JS(
 
   // Shows the place at the top of the view; false while its text is not in yet.
   function go(offset) {
+    const shown = show(offset);
+    placedAt = window.scrollY;
+    return shown;
+  }
+  function show(offset) {
     if (offset <= 0 && !base) { window.scrollTo(window.scrollX, 0); return true; }
     offset = Math.max(0, offset);
     const t = texts();

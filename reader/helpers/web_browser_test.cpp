@@ -216,6 +216,17 @@ private slots:
         view->resize(640, 400);
     }
 
+    // The scroll bar dragged while the rest of the body comes (the page hears of no input, only that
+    // it scrolled): the view stays where the user took it.
+    void aScrollBarDragGivesUpThePlace() {
+        const QString html = chapterPage(1 << 20, "drag");
+        view->setBody(html, 500000);
+        view->evaluate("window.scrollBy(0, 200)");
+        QVERIFY(waitForWholePage());
+        QTest::qWait(100);
+        QVERIFY(lineOf(500000) < 0);
+    }
+
     // A loaded page asked to show a place shows it, and not its anchor, once the piece holding it is
     // in; the user's scrolling ends that.
     void aLoadedPageShowsItsPlaceBeforeItsAnchor() {
