@@ -3,6 +3,7 @@
 #include "reader/helpers/file_dialog.h"
 #include "reader/helpers/msgbox.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/reading_look.h"
 #include "reader/platform/files.h"
 #include "reader/platform/user_state.h"
 
@@ -73,8 +74,11 @@ BookmarkList::BookmarkList(const ChapterTable& chapters, QWidget* parent)
     list_->setWordWrap(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSpacing(2);
-    list_->setAlternatingRowColors(true);
     list_->installEventFilter(this);
+    // In the reading look's colours, as the trees are: a sheet of its own, which the look extends (the
+    // panel's sheet would keep the list's empty part in the day's white).
+    list_->setStyleSheet("QListWidget { background: white; }");
+    followTheme(list_);
     grid->addWidget(list_, 0, 0, 1, 3);
     const struct {
         const char *name, *caption, *toolTip;
