@@ -1,10 +1,10 @@
 // Continue reading, timed from outside as the user waits for it: the real reader on a display of its
 // own (Xvfb and openbox), its menu's continue-reading button clicked through XTest, the screen grabbed
-// until the reading view shows the chapter last read at the place it was left (the pixels of the view
-// without its scroll bar, within one in a hundred of those it settles at after an untimed opening). From the
-// click to the first change of the view's pixels (the browser shown) and to the text at its place, over the
-// runs: median, least and most, in milliseconds. Two libraries: the sample disc (its longest chapter, left in
-// its middle) and the sample disc with one chapter of 1 MiB of its text (left in its middle).
+// until the reading view shows the chapter last read at the place it was left (the view's pixels
+// without its scroll bar, as an untimed opening shows them: its first frame with the text, and the page
+// settled). From the click to the browser shown, to the text at its place and to the page settled, over
+// the runs: median, least and most, in milliseconds. Two libraries: the sample disc (its longest
+// chapter, left near its middle) and the sample disc with one chapter of 1 MiB of its text (the same).
 //
 //   continue_reading_bench [--runs N] [--reader BIN] [--disc CAB] [--keep DIR]
 //       --keep: the pictures of a run that did not reach its place (and the reader's log) go there
@@ -156,45 +156,64 @@ private:
     pid_t pid_ = -1;
 };
 
-// Waits until the view has not changed for a second; its pixels then.
-std::vector<char> settled(Display* d) {
+// Whether the view shows text: one pixel in three hundred is dark (the blank page before has none).
+bool inked(const std::vector<char>& v) {
+    size_t dark = 0;
+    for (size_t i = 0; i + 3 < v.size(); i += 4)
+        dark += (unsigned char)v[i] < 128 && (unsigned char)v[i + 1] < 128 && (unsigned char)v[i + 2] < 128;
+    return dark * 300 > v.size() / 4;
+}
+
+// Whether two views are the same: at most one pixel in a hundred differs (the caret-free page draws
+// the same pixels each time; the marks of the line above may reach into the top row).
+bool same(const std::vector<char>& a, const std::vector<char>& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    const size_t limit = a.size() / 4 / 100;
+    size_t differ = 0;
+    for (size_t i = 0; i + 3 < a.size() && differ <= limit; i += 4)
+        differ += std::memcmp(&a[i], &b[i], 3) != 0;
+    return differ <= limit;
+}
+
+// What the view shows of the chapter at its place: its first frame with the text (the text from the
+// place on, laid out before the text above it) and the page as it settles (all of it laid out; the
+// engine may draw a line or two a pixel apart, where it shapes the long paragraph in other runs).
+struct AtPlace {
+    std::vector<char> first, settled;
+};
+
+// Grabs until the view has not changed for two seconds, noting its first frame with text once the
+// browser is shown.
+AtPlace watch(Display* d) {
+    AtPlace out;
     std::vector<char> last = grab(d);
+    if (browserShown(d) && inked(last)) out.first = last;
     const auto start = Clock::now();
-    auto same = Clock::now();
+    auto unchanged = Clock::now();
     while (msSince(start) < 30000) {
-        sleepMs(50);
         std::vector<char> now = grab(d);
         if (now != last) {
+            if (out.first.empty() && browserShown(d) && inked(now)) out.first = now;
             last = std::move(now);
-            same = Clock::now();
-        } else if (msSince(same) >= 1000) {
+            unchanged = Clock::now();
+        } else if (msSince(unchanged) >= 2000) {
             break;
         }
+        sleepMs(2);
     }
-    return last;
+    out.settled = last;
+    if (out.first.empty()) out.first = last;
+    return out;
 }
 
 struct Run {
-    double shown = 0, atPlace = 0;
+    double shown = 0, atPlace = 0, settled = 0;
 };
 
-// Whether the view shows what the reference shows: at most one pixel in a hundred differs. The first
-// frames at a place lay it out from the place on, the settled page with the text before it: the marks
-// and descenders of the line above reach into the view's top row, and a few letters where the engine
-// shapes the long paragraph in other runs are drawn a pixel apart. Another text or another scroll
-// position changes far more.
-bool sameText(const std::vector<char>& a, const std::vector<char>& b) {
-    if (a.size() != b.size()) return false;
-    size_t differ = 0;
-    for (size_t i = 0; i + 3 < a.size(); i += 4)
-        differ += std::memcmp(&a[i], &b[i], 3) != 0;
-    return differ * 100 <= a.size() / 4;
-}
-
-// One continue reading: the click on the menu's button, then grabs until the view is the reference
-// (none: until the browser is shown). The movie may let a click go by: after three seconds without
-// the browser it is clicked again.
-std::optional<Run> continueReading(Display* d, const std::vector<char>* reference, const fs::path& keep) {
+// One continue reading: the click on the menu's button, then grabs until the view shows its text at
+// its place and until it has settled (without references: until the browser is shown). The movie may
+// let a click go by: after three seconds without the browser it is clicked again.
+std::optional<Run> continueReading(Display* d, const AtPlace* place, const fs::path& keep) {
     std::vector<char> now;
     for (int attempt = 0; attempt < 5; ++attempt) {
         // The movie's buttons take a click once the pointer has moved over them.
@@ -210,16 +229,23 @@ std::optional<Run> continueReading(Display* d, const std::vector<char>* referenc
             now = grab(d);
             const double t = msSince(t0);
             if (!r.shown && browserShown(d)) r.shown = t;
-            if (reference ? sameText(now, *reference) : r.shown > 0) {
-                r.atPlace = t;
-                return r;
+            if (!place) {
+                if (r.shown) return r;
+            } else {
+                const bool settled = same(now, place->settled);
+                if (!r.atPlace && (settled || same(now, place->first))) r.atPlace = t;
+                if (settled) {
+                    r.settled = t;
+                    return r;
+                }
             }
             if (!r.shown && t > 3000) break;
         }
         if (r.shown) break; // shown, but never at its place
     }
     if (!keep.empty()) {
-        if (reference) save(*reference, keep / "reference.ppm");
+        if (place) save(place->first, keep / "first.ppm");
+        if (place) save(place->settled, keep / "settled.ppm");
         save(now, keep / "last.ppm");
     }
     return std::nullopt;
@@ -325,11 +351,11 @@ int main(int argc, char** argv) {
     Display* d = XOpenDisplay(display.display().c_str());
     if (!d) return 1;
 
-    std::printf("continue reading: from the click to the browser shown and to the chapter's text at its "
-                "place, %d runs (ms)\n",
+    std::printf("continue reading: from the click to the browser shown, to the chapter's text at its place "
+                "and to the page settled there; %d runs, median (least-most), ms\n",
                 runs);
-    std::printf("%-34s %10s %28s %28s\n", "library", "text", "browser shown: median (min-max)",
-                "text at its place: median (min-max)");
+    std::printf("%-16s %9s %18s %22s %20s\n", "library", "text", "browser shown", "text at its place",
+                "page settled");
     int failed = 0;
     for (const bool oneMiB : {false, true}) {
         const Case c = prepare(disc, scratch.path(), oneMiB ? "1 MiB chapter" : "sample disc", oneMiB);
@@ -344,25 +370,26 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: the browser did not open\n", c.name.c_str());
             return 1;
         }
-        settled(d);
+        watch(d);
         move(d, kViewX + kViewW / 2, kViewY + kViewH / 2);
         for (int k = 0; k < 3; ++k)
             wheelDown(d);
         move(d, 5, 5);
-        settled(d);
+        watch(d);
         closeBrowser(d);
         if (!continueReading(d, nullptr, keep)) return 1;
-        const std::vector<char> reference = settled(d);
-        std::vector<double> shown, atPlace;
+        const AtPlace place = watch(d);
+        std::vector<double> shown, atPlace, settled;
         for (int i = 0; i < runs; ++i) {
             closeBrowser(d);
-            const std::optional<Run> run = continueReading(d, &reference, keep);
+            const std::optional<Run> run = continueReading(d, &place, keep);
             if (!run) {
                 ++failed;
                 continue;
             }
             shown.push_back(run->shown);
             atPlace.push_back(run->atPlace);
+            settled.push_back(run->settled);
             sleepMs(500);
         }
         if (!keep.empty())
@@ -372,11 +399,14 @@ int main(int argc, char** argv) {
             std::printf("%-34s %10lld   no run reached the place\n", c.name.c_str(), (long long)c.textLength);
             continue;
         }
-        std::printf("%-34s %10lld %12.0f (%4.0f-%4.0f) %18.0f (%4.0f-%4.0f)\n", c.name.c_str(),
-                    (long long)c.textLength, median(shown), *std::min_element(shown.begin(), shown.end()),
-                    *std::max_element(shown.begin(), shown.end()), median(atPlace),
-                    *std::min_element(atPlace.begin(), atPlace.end()),
-                    *std::max_element(atPlace.begin(), atPlace.end()));
+        const auto column = [](const std::vector<double>& v) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.0f (%.0f-%.0f)", median(v),
+                          *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+            return std::string(buf);
+        };
+        std::printf("%-16s %9lld %18s %22s %20s\n", c.name.c_str(), (long long)c.textLength,
+                    column(shown).c_str(), column(atPlace).c_str(), column(settled).c_str());
     }
     if (failed) std::printf("%d runs did not reach the place within 10 s\n", failed);
     std::printf("goal: the text at its place within 150 ms\n");
