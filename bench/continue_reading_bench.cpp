@@ -183,17 +183,20 @@ struct AtPlace {
 };
 
 // Grabs until the view has not changed for two seconds, noting its first frame with text once the
-// browser is shown.
-AtPlace watch(Display* d) {
+// browser is shown (and no longer the menu's pixels, the frame before the click).
+AtPlace watch(Display* d, const std::vector<char>& before) {
     AtPlace out;
+    const auto text = [&](const std::vector<char>& v) {
+        return browserShown(d) && inked(v) && !same(v, before);
+    };
     std::vector<char> last = grab(d);
-    if (browserShown(d) && inked(last)) out.first = last;
+    if (text(last)) out.first = last;
     const auto start = Clock::now();
     auto unchanged = Clock::now();
     while (msSince(start) < 30000) {
         std::vector<char> now = grab(d);
         if (now != last) {
-            if (out.first.empty() && browserShown(d) && inked(now)) out.first = now;
+            if (out.first.empty() && text(now)) out.first = now;
             last = std::move(now);
             unchanged = Clock::now();
         } else if (msSince(unchanged) >= 2000) {
@@ -213,7 +216,8 @@ struct Run {
 // One continue reading: the click on the menu's button, then grabs until the view shows its text at
 // its place and until it has settled (without references: until the browser is shown). The movie may
 // let a click go by: after three seconds without the browser it is clicked again.
-std::optional<Run> continueReading(Display* d, const AtPlace* place, const fs::path& keep) {
+std::optional<Run> continueReading(Display* d, const AtPlace* place, const fs::path& keep,
+                                   std::vector<char>* before = nullptr) {
     std::vector<char> now;
     for (int attempt = 0; attempt < 5; ++attempt) {
         // The movie's buttons take a click once the pointer has moved over them.
@@ -221,6 +225,8 @@ std::optional<Run> continueReading(Display* d, const AtPlace* place, const fs::p
         sleepMs(150);
         move(d, kContinueX, kContinueY);
         sleepMs(150);
+        const std::vector<char> menu = grab(d);
+        if (before) *before = menu;
         const auto t0 = Clock::now();
         click(d);
         move(d, 5, 5); // out of the view's pixels
@@ -233,7 +239,8 @@ std::optional<Run> continueReading(Display* d, const AtPlace* place, const fs::p
                 if (r.shown) return r;
             } else {
                 const bool settled = same(now, place->settled);
-                if (!r.atPlace && (settled || same(now, place->first))) r.atPlace = t;
+                if (!r.atPlace && r.shown && !same(now, menu) && (settled || same(now, place->first)))
+                    r.atPlace = t;
                 if (settled) {
                     r.settled = t;
                     return r;
@@ -370,15 +377,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: the browser did not open\n", c.name.c_str());
             return 1;
         }
-        watch(d);
+        std::vector<char> menu;
+        watch(d, menu);
         move(d, kViewX + kViewW / 2, kViewY + kViewH / 2);
         for (int k = 0; k < 3; ++k)
             wheelDown(d);
         move(d, 5, 5);
-        watch(d);
+        watch(d, menu);
         closeBrowser(d);
-        if (!continueReading(d, nullptr, keep)) return 1;
-        const AtPlace place = watch(d);
+        if (!continueReading(d, nullptr, keep, &menu)) return 1;
+        const AtPlace place = watch(d, menu);
         std::vector<double> shown, atPlace, settled;
         for (int i = 0; i < runs; ++i) {
             closeBrowser(d);
