@@ -95,20 +95,31 @@ const char* const kPlaceScript = R"JS(
     placedAt = window.scrollY;
     return shown;
   }
-  function show(offset) {
-    if (offset <= 0 && !base) { window.scrollTo(window.scrollX, 0); return true; }
-    offset = Math.max(0, offset);
-    const t = texts();
-    if (offset >= t.total) {
-      if (!whole()) return false;
-      offset = Math.max(0, t.total - 1);
-    }
+  // The text node that holds an offset of the page's text.
+  function nodeAt(t, offset) {
     let lo = 0, hi = t.nodes.length - 1;
     while (lo < hi) {
       const mid = (lo + hi + 1) >> 1;
       if (t.starts[mid] <= offset) lo = mid; else hi = mid - 1;
     }
-    const s = shownFrom(t, lo, offset - t.starts[lo]);
+    return lo;
+  }
+  function show(offset) {
+    if (offset <= 0 && !base) { window.scrollTo(window.scrollX, 0); return true; }
+    offset = Math.max(0, offset);
+    let t = texts();
+    if (offset >= t.total) {
+      if (!whole()) return false;
+      offset = Math.max(0, t.total - 1);
+    }
+    let k = nodeAt(t, offset);
+    // Text that the pieces have not laid out yet (web_browser_pieces.cpp) is laid out up to the place.
+    const pieces = window.__tavPieces;
+    if (pieces && pieces.pending && pieces.pending(t.nodes[k]) && pieces.reach(t.nodes[k])) {
+      t = texts();
+      k = nodeAt(t, offset);
+    }
+    const s = shownFrom(t, k, offset - t.starts[k]);
     if (!s) return whole();
     // A little of the line's own height above its letters: the marks over them stay in view.
     window.scrollBy(0, s[2].top - s[2].height * 0.15);
