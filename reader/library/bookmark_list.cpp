@@ -30,7 +30,10 @@ public:
         setData(kIdRole, QString::fromStdString(b.id));
         setData(kGoneRole, gone);
         setFlags(flags() | Qt::ItemIsEditable);
-        setToolTip(QString::fromStdString(b.book + (b.title.empty() ? "" : "، " + b.title)));
+        // Titles from an imported file are the file's text, never markup: the tool tip would read them so.
+        setToolTip("<p>" +
+                   QString::fromStdString(b.book + (b.title.empty() ? "" : "، " + b.title)).toHtmlEscaped() +
+                   "</p>");
         if (gone) setForeground(QColor(128, 128, 128));
     }
     QVariant data(int role) const override {
