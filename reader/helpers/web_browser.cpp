@@ -513,7 +513,13 @@ bool WebBrowser::waitLookPainted(int ms) {
 }
 
 void WebBrowser::setZoomPercent(int percent) {
-    setZoomFactor(percent / 100.0);
+    const qreal factor = percent / 100.0;
+    if (qFuzzyCompare(factor, zoomFactor())) return;
+    // The engine keeps the scroll offset, which larger or smaller text puts elsewhere in the page: the
+    // line at the top of the view is shown there again instead.
+    const auto top = topText(0, 500);
+    setZoomFactor(factor);
+    if (top && top->place > 0) showPlace(top->place);
 }
 
 bool WebBrowser::waitRendered(int ms) {

@@ -36,6 +36,9 @@ const char* const kPlaceScript = R"JS(
     if (active && placedAt !== null && Math.abs(window.scrollY - placedAt) > 2) active = false;
   }, { passive: true });
 
+  // A zoom or a resized view lays the lines out anew: the place asked for is shown again.
+  window.addEventListener('resize', function () { if (active) go(target); }, { passive: true });
+
   function texts() {
     const out = { nodes: [], starts: [], total: 0 };
     if (!document.body) return out;

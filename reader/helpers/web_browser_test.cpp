@@ -216,6 +216,23 @@ private slots:
         view->resize(640, 400);
     }
 
+    // A zoom keeps the line at the top of the view: the engine would keep the scroll offset, which
+    // the larger or smaller text puts somewhere else in the chapter.
+    void aZoomKeepsTheTextAtTheTop() {
+        view->setBody(chapterPage(200000, "zoom"));
+        QVERIFY(waitForWholePage());
+        // Halfway down (a new body keeps the last one's scroll position), where the smallest zoom still
+        // leaves a screen of text below.
+        userScrolls(view->evaluate("document.body.scrollHeight / 2 - window.scrollY").toInt());
+        const auto left = view->topText(20);
+        QVERIFY(left && left->place > 0);
+        for (int zoom : {150, 75, 100}) {
+            view->setZoomPercent(zoom);
+            QVERIFY(view->waitRendered());
+            QTRY_COMPARE(lineOf(left->place), 0.0);
+        }
+    }
+
     // The scroll bar dragged while the rest of the body comes (the page hears of no input, only that
     // it scrolled): the view stays where the user took it.
     void aScrollBarDragGivesUpThePlace() {
