@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QSignalBlocker>
 
 namespace tavorin {
 
@@ -116,6 +117,12 @@ NotepadLib::NotepadLib(SharedState& state, const PathResolver& paths, QWidget* p
     sourceLine_->setChecked(sourceLineWanted(userStateFolder()));
     connect(sourceLine_, &QCheckBox::toggled, this, [this](bool on) {
         if (!setSourceLineWanted(userStateFolder(), on)) status("اين انتخاب به خاطر سپرده نشد");
+        // One choice for every passage copied: the other open notepads show it too.
+        for (QWidget* other : QApplication::allWidgets())
+            if (auto* pad = qobject_cast<NotepadLib*>(other); pad && pad != this) {
+                const QSignalBlocker quiet(pad->sourceLine_);
+                pad->sourceLine_->setChecked(on);
+            }
     });
     edit_->setFocus();
 }

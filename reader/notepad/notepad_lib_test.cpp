@@ -166,6 +166,12 @@ private slots:
         QVERIFY(first && w && first != w);
         QCOMPARE(first->edit1()->toPlainText(), QString("one"));
         QCOMPARE(w->edit1()->toPlainText(), QString("one two"));
+        // The source line is one choice: both notepads show it as the last one set it.
+        const bool on = !first->sourceLine()->isChecked();
+        first->sourceLine()->click();
+        QCOMPARE(w->sourceLine()->isChecked(), on);
+        w->sourceLine()->click();
+        QCOMPARE(first->sourceLine()->isChecked(), !on);
     }
 
     void printFillsTheTextToPrint() {
