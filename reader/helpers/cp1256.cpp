@@ -86,7 +86,18 @@ std::u32string decodeUtf8(std::string_view s) {
     return out;
 }
 
+constexpr std::array<uint64_t, 0x2200 / 64> heldBits() {
+    std::array<uint64_t, 0x2200 / 64> bits{};
+    for (char16_t c : kTable)
+        bits[c >> 6] |= uint64_t{1} << (c & 63);
+    return bits;
+}
+
 } // namespace
+
+namespace detail {
+const std::array<uint64_t, 0x2200 / 64> kHeld = heldBits();
+} // namespace detail
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -118,7 +129,47 @@ std::string toUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string fromUnicode(std::u32string_view text) {
+bool insideReference(std::string_view text, size_t i) {
+    if (i == 0 || i >= text.size()) return false;
+    // The '&' lies at most 9 bytes before the last byte of a reference.
+    for (size_t start = i > 9 ? i - 9 : 0; start < i; ++start)
+        if (text[start] == '&') {
+            const size_t n = referenceAt(text, start);
+            if (n && start + n > i) return true;
+        }
+    return false;
+}
+
+void appendReference(std::string& out, char32_t c) {
+    out += "&#";
+    out += std::to_string(static_cast<unsigned long>(c));
+    out += ';';
+}
+
+std::u32string textToUnicode(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t c = 0;
+        if (const size_t n = bytes[i] == '&' ? referenceAt(bytes, i, &c) : 0) {
+            out += c;
+            i += n;
+        } else {
+            out += kTable[static_cast<unsigned char>(bytes[i++])];
+        }
+    }
+    return out;
+}
+
+std::string textToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char32_t c : textToUnicode(bytes))
+        appendUtf8(out, c);
+    return out;
+}
+
+std::string fromUnicode(std::u32string_view text, Unmapped unmapped) {
     const auto& rev = reverseTable();
     std::string out;
     out.reserve(text.size());
@@ -139,6 +190,8 @@ std::string fromUnicode(std::u32string_view text) {
             out += static_cast<char>('0' + (c - 0x06F0));
         } else if (c >= 0x0660 && c <= 0x0669) {
             out += static_cast<char>('0' + (c - 0x0660));
+        } else if (unmapped == Unmapped::Reference && heldAsReference(c)) {
+            appendReference(out, c);
         } else {
             out += '?';
         }
@@ -146,8 +199,8 @@ std::string fromUnicode(std::u32string_view text) {
     return out;
 }
 
-std::string fromUtf8(std::string_view utf8) {
-    return fromUnicode(decodeUtf8(utf8));
+std::string fromUtf8(std::string_view utf8, Unmapped unmapped) {
+    return fromUnicode(decodeUtf8(utf8), unmapped);
 }
 
 bool representable(std::string_view utf8) {

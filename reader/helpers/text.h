@@ -18,12 +18,41 @@ std::string R_RAND(int n);
 std::string s_p(std::string_view value, int w);
 std::string s_p(long long value, int w);
 
+// The letter data of every search (full text, titles, find in page). Texts hold the characters the
+// code page lacks as references (cp1256.h); each reference counts as the one character it stands for.
+
 // The Arabic vowel marks (fathatan, dammatan, kasratan, fatha, damma, kasra, shadda, sukun) and the
 // tatweel, as the code page holds them. Searches pass over them where the term leaves them out.
 inline constexpr std::string_view kArabicMarks = "\xF0\xF1\xF2\xF3\xF5\xF6\xF8\xFA\xDC";
+// Marks held as references, passed over in the same way: the other Arabic marks (maddah, hamza above
+// and below, the open tanween forms), the superscript alef and the Quranic signs (pause signs, small
+// high letters, small waw and yeh, the rounded and low signs).
+struct CodeRange {
+    char32_t first, last;
+};
+inline constexpr CodeRange kReferenceMarks[] = {
+    {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06DC},
+    {0x06DF, 0x06E8}, {0x06EA, 0x06ED}, {0x08D3, 0x08E1}, {0x08E3, 0x08FF},
+};
 // A bare alef typed without marks also stands for the alef forms (hamza above, hamza below, madda).
 inline constexpr unsigned char kAlef = 0xC7;
 inline constexpr std::string_view kAlefForms = "\xC3\xC5\xC2";
+inline constexpr unsigned char kAlefMadda = 0xC2;
+inline constexpr char32_t kSuperscriptAlef = 0x0670;
+// Spellings of the Uthmani script that a letter typed without marks stands for besides itself and its
+// forms: the characters written, in order, the marks between them passed over. A spelling that begins
+// with a mark (the superscript alef) is read among the marks of the letter before it.
+struct Spelling {
+    unsigned char typed; // a byte of the term
+    std::u32string_view written;
+};
+inline constexpr Spelling kSpellings[] = {
+    {kAlef, U"\u0671"},            // alef wasla: ٱلكتب for الكتب
+    {kAlef, U"\u0670"},            // superscript alef: كتٰب for كتاب
+    {kAlef, U"\u0648\u0670"},      // waw carrying it: صلوٰة for صلاة
+    {kAlef, U"\u0649\u0670"},      // alef maksura carrying it: موسىٰ for موسا
+    {kAlefMadda, U"\u0621\u0627"}, // hamza and alef: ءامنوا for آمنوا
+};
 
 // Alef maksura (0xEC) -> yeh (0xED), keheh (0x98) -> kaf (0xDF). Same length.
 std::string sp2(std::string_view text);

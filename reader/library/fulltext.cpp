@@ -24,18 +24,97 @@ namespace tavorin::fulltext {
 
 namespace {
 
-// Byte tables of the comparison, built once from the letter data above.
+using Byte = unsigned char;
+
+// The Unicode character of a byte of the code page, and the byte of a character (false when none).
+bool byteOf(char32_t c, Byte& b) {
+    for (int x = 0; x < 256; ++x)
+        if (cp1256::toUnicode(static_cast<Byte>(x)) == c) {
+            b = static_cast<Byte>(x);
+            return true;
+        }
+    return false;
+}
+
+// Tables of the comparison, built once from the letter data of the text helpers.
 struct Tables {
-    unsigned char fold[256]; // sp2's mapping
-    bool mark[256];          // kArabicMarks
-    bool alefForm[256];      // kAlefForms
-    Tables() : mark{}, alefForm{} {
+    Byte fold[256];     // sp2's mapping
+    char32_t unit[256]; // the character a byte stands for once folded
+    bool mark[256];     // kArabicMarks
+    bool alefForm[256]; // kAlefForms
+    bool refByte[256];  // the bytes references are made of
+    bool spelled[256];  // a typed byte with spellings of its own
+    // Bytes at which a spelling of the typed byte begins, or ends (its first or last character a byte),
+    // and the bytes that may stand next to them in it (behind marks): the second character's, or the
+    // one before the last, and the first or the last of a reference.
+    bool spellFirst[256][256], spellLast[256][256], spellSecond[256][256], spellBeforeLast[256][256];
+    // Each spelling, its written characters folded.
+    std::vector<std::pair<char32_t, std::u32string>> spellings;
+    // The references a typed byte's spellings hold, by what the byte-wise verification does with them.
+    struct Held {
+        char32_t inRun[2] = {};  // marks that begin or end a spelling (the superscript alef): the rule tells
+        char32_t alone[2] = {};  // letters that are a whole spelling (alef wasla): a match
+        char32_t partly[2] = {}; // letters that begin or end a longer spelling: the rule tells
+    };
+    Held held[256];
+    bool markChar[0x300]; // U+0600 to U+08FF: the marks of kArabicMarks and kReferenceMarks
+    char32_t alefUnits[4] = {};
+    Tables()
+        : mark{}, alefForm{}, refByte{}, spelled{}, spellFirst{}, spellLast{}, spellSecond{},
+          spellBeforeLast{}, markChar{} {
+        for (const CodeRange& r : kReferenceMarks)
+            for (char32_t c = r.first; c <= r.last; ++c)
+                markChar[c - 0x600] = true;
+        for (Byte b : kArabicMarks)
+            markChar[cp1256::toUnicode(b) - 0x600] = true;
         for (int c = 0; c < 256; ++c)
-            fold[c] = sp2Byte(static_cast<unsigned char>(c));
-        for (unsigned char c : kAlefForms)
+            fold[c] = sp2Byte(static_cast<Byte>(c));
+        for (int c = 0; c < 256; ++c)
+            unit[c] = cp1256::toUnicode(fold[c]);
+        for (Byte c : kAlefForms)
             alefForm[c] = true;
-        for (unsigned char c : kArabicMarks)
+        for (Byte c : kArabicMarks)
             mark[c] = true;
+        for (Byte c : std::string_view("&#0123456789;"))
+            refByte[c] = true;
+        alefUnits[0] = unit[kAlef];
+        for (size_t i = 0; i < kAlefForms.size() && i < 3; ++i)
+            alefUnits[i + 1] = unit[static_cast<Byte>(kAlefForms[i])];
+        for (const Spelling& sp : kSpellings) {
+            std::u32string written;
+            for (char32_t c : sp.written)
+                written += foldChar(c);
+            spelled[sp.typed] = true;
+            Byte b = 0;
+            const size_t w = sp.written.size();
+            if (byteOf(sp.written.front(), b)) markBytesFolding(spellFirst[sp.typed], b);
+            if (byteOf(sp.written.back(), b)) markBytesFolding(spellLast[sp.typed], b);
+            if (w > 1 && byteOf(sp.written[1], b)) markBytesFolding(spellSecond[sp.typed], b);
+            if (w > 1 && byteOf(sp.written[w - 2], b)) markBytesFolding(spellBeforeLast[sp.typed], b);
+            spellSecond[sp.typed][static_cast<Byte>('&')] =
+                spellBeforeLast[sp.typed][static_cast<Byte>(';')] = true;
+            spellings.emplace_back(unit[sp.typed], std::move(written));
+            Held& h = held[sp.typed];
+            auto put = [](char32_t(&set)[2], char32_t c) { set[set[0] && set[0] != c ? 1 : 0] = c; };
+            for (char32_t c : {sp.written.front(), sp.written.back()}) {
+                if (!cp1256::heldAsReference(c)) continue;
+                if (isMark(c))
+                    put(h.inRun, c);
+                else
+                    put(w == 1 ? h.alone : h.partly, c);
+            }
+        }
+    }
+    bool isMark(char32_t c) const { return c >= 0x600 && c < 0x900 && markChar[c - 0x600]; }
+    static bool in(const char32_t (&set)[2], char32_t c) { return set[0] == c || set[1] == c; }
+    char32_t foldChar(char32_t c) const {
+        Byte b = 0;
+        return byteOf(c, b) ? unit[b] : c;
+    }
+    // b and every byte that folds as b does.
+    void markBytesFolding(bool (&set)[256], Byte b) const {
+        for (int c = 0; c < 256; ++c)
+            if (fold[c] == fold[b]) set[c] = true;
     }
 };
 // Built before main from plain data; nothing searches earlier.
@@ -70,6 +149,50 @@ int acceptedBytes(unsigned char b, unsigned char out[4]) {
     return distinct;
 }
 
+// ---- characters ----
+
+// The character at text[i], folded, and its length (a reference is one character).
+inline char32_t charAt(std::string_view text, size_t i, size_t& len) {
+    const auto b = static_cast<Byte>(text[i]);
+    if (b == '&') {
+        char32_t c = 0;
+        if ((len = cp1256::referenceAt(text, i, &c)) != 0) return c;
+    }
+    len = 1;
+    return tables().unit[b];
+}
+
+bool isAlefUnit(char32_t c) {
+    const char32_t* a = tables().alefUnits;
+    return c == a[1] || c == a[2] || c == a[3];
+}
+
+// The position after the marks that stand at text[p] on.
+size_t skipMarks(std::string_view text, size_t p) {
+    const bool* mark = tables().mark;
+    while (p < text.size()) {
+        const auto b = static_cast<Byte>(text[p]);
+        if (mark[b]) {
+            ++p;
+            continue;
+        }
+        char32_t c = 0;
+        const size_t len = b == '&' ? cp1256::referenceAt(text, p, &c) : 0;
+        if (!len || !isMarkCharacter(c)) break;
+        p += len;
+    }
+    return p;
+}
+
+// The start of the character that ends just before text[end].
+size_t charBefore(std::string_view text, size_t end) {
+    if (text[end - 1] == ';') {
+        const size_t r = cp1256::referenceEndingAt(text, end);
+        if (r != std::string_view::npos) return r;
+    }
+    return end - 1;
+}
+
 bool hasAvx2() {
 #if defined(TAVORIN_X86)
     static const bool yes = __builtin_cpu_supports("avx2");
@@ -87,11 +210,14 @@ bool isArabicMark(unsigned char c) {
     return tables().mark[c];
 }
 
+bool isMarkCharacter(char32_t c) {
+    return tables().isMark(c);
+}
+
 Comparison comparisonFor(std::string_view term) {
-    return std::any_of(term.begin(), term.end(),
-                       [](char c) { return isArabicMark(static_cast<unsigned char>(c)); })
-               ? Comparison::Exact
-               : Comparison::MarkFree;
+    for (size_t i = 0, len = 0; i < term.size(); i += len)
+        if (isMarkCharacter(charAt(term, i, len))) return Comparison::Exact;
+    return Comparison::MarkFree;
 }
 
 std::string normaliseTerm(std::string_view typed) {
@@ -138,6 +264,93 @@ std::vector<std::string> Query::needles() const {
     return out;
 }
 
+// ---- the rule ----
+
+MatchRule::MatchRule(std::string_view needle, Comparison comparison) : comparison_(comparison) {
+    for (size_t i = 0, len = 0; i < needle.size(); i += len)
+        units_ += charAt(needle, i, len);
+}
+
+size_t MatchRule::letterEnd(std::string_view text, size_t p, char32_t letter) const {
+    size_t len = 0;
+    const char32_t c = charAt(text, p, len);
+    if (isMarkCharacter(c)) return Span::npos;
+    return c == letter || (letter == tables().alefUnits[0] && isAlefUnit(c)) ? p + len : Span::npos;
+}
+
+size_t MatchRule::spellingEnd(std::string_view text, size_t p, std::u32string_view written) const {
+    const size_t n = text.size();
+    size_t q = p, len = 0;
+    for (size_t j = 0; j < written.size(); ++j) {
+        const char32_t w = written[j];
+        if (j > 0 && isMarkCharacter(w)) {
+            // A mark written: found among the marks that follow.
+            for (;;) {
+                if (q >= n) return Span::npos;
+                const char32_t c = charAt(text, q, len);
+                if (!isMarkCharacter(c)) return Span::npos;
+                q += len;
+                if (c == w) break;
+            }
+            continue;
+        }
+        if (j > 0) q = skipMarks(text, q);
+        if (q >= n || charAt(text, q, len) != w) return Span::npos;
+        q += len;
+    }
+    return q;
+}
+
+// Letter t of the needle written at text[p]: as itself, then as each of its spellings; its marks
+// passed over, the next letter follows them, or begins among them with a spelling that begins with a
+// mark. The end of the whole match, or npos.
+size_t MatchRule::freeAt(std::string_view text, size_t p, size_t t) const {
+    if (p >= text.size()) return Span::npos;
+    const char32_t letter = units_[t];
+    auto after = [&](size_t e) {
+        const size_t r = skipMarks(text, e);
+        if (t + 1 == units_.size()) return r;
+        size_t x = freeAt(text, r, t + 1);
+        for (size_t q = e, len = 0; x == Span::npos && q < r; q += len) {
+            charAt(text, q, len);
+            x = freeAt(text, q, t + 1);
+        }
+        return x;
+    };
+    size_t end = Span::npos;
+    if (const size_t e = letterEnd(text, p, letter); e != Span::npos) end = after(e);
+    for (const auto& [typed, written] : tables().spellings) {
+        if (end != Span::npos) break;
+        if (typed != letter) continue;
+        if (const size_t e = spellingEnd(text, p, written); e != Span::npos) end = after(e);
+    }
+    return end;
+}
+
+size_t MatchRule::matchAt(std::string_view text, size_t p) const {
+    if (units_.empty() || p >= text.size()) return Span::npos;
+    size_t len = 0;
+    if (comparison_ == Comparison::MarkFree)
+        return isMarkCharacter(charAt(text, p, len)) ? Span::npos : freeAt(text, p, 0);
+    for (char32_t u : units_) {
+        if (p >= text.size() || charAt(text, p, len) != u) return Span::npos;
+        p += len;
+    }
+    return skipMarks(text, p);
+}
+
+Span MatchRule::match(std::string_view text, size_t from) const {
+    if (from > text.size()) return {};
+    if (cp1256::insideReference(text, from))
+        while (from < text.size() && text[from - 1] != ';')
+            ++from;
+    for (size_t p = from, len = 0; p < text.size(); p += len) {
+        charAt(text, p, len);
+        if (const size_t e = matchAt(text, p); e != Span::npos) return {p, e};
+    }
+    return {};
+}
+
 // ---- byte frequencies ----
 
 ByteFrequency::ByteFrequency() {
@@ -173,8 +386,10 @@ FoldedFinder::FoldedFinder(std::string needle, const ByteFrequency& freq)
     : FoldedFinder(needle, comparisonFor(needle), freq) {}
 
 FoldedFinder::FoldedFinder(std::string needle, Comparison comparison, const ByteFrequency& freq)
-    : needle_(sp2(needle)), comparison_(comparison) {
+    : needle_(sp2(needle)), comparison_(comparison), rule_(needle_, comparison) {
     if (needle_.empty()) return;
+    edges_ = std::any_of(needle_.begin(), needle_.end(),
+                         [](char c) { return tables().refByte[static_cast<Byte>(c)]; });
     if (comparison_ == Comparison::MarkFree)
         chooseMarkFreeProbes(freq);
     else
@@ -203,33 +418,78 @@ void FoldedFinder::chooseExactProbes(const ByteFrequency& freq) {
     rarity_ = a_ == b_ ? cost(a_) : cost(a_) * cost(b_);
 }
 
+namespace {
+
+// How a needle letter may stand in the text seen from the probe letter's side (before it: its last
+// character faces the probe letter; after it: its first). The vector tests look for its own bytes,
+// and for the bytes of references, right beside the letter next to it.
+enum class Seen {
+    Plainly,  // as its bytes or a reference: without spellings, or each shows a reference there
+    Carried,  // also as a byte that a reference follows (a waw carrying a superscript alef)
+    Otherwise // as another byte (the hamza of hamza and alef)
+};
+Seen seenFrom(Byte letter, bool before) {
+    Seen seen = Seen::Plainly;
+    for (const Spelling& sp : kSpellings) {
+        if (sp.typed != letter) continue;
+        const std::u32string_view w = sp.written;
+        if (cp1256::heldAsReference(before ? w.back() : w.front())) continue;
+        if (w.size() < 2 || !cp1256::heldAsReference(before ? w[w.size() - 2] : w[1])) return Seen::Otherwise;
+        seen = Seen::Carried;
+    }
+    return seen;
+}
+
+} // namespace
+
 void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
     const size_t k = needle_.size();
+    auto letter = [&](size_t t) { return static_cast<Byte>(needle_[t]); };
     auto cost = [&](size_t t) {
         Byte set[4];
-        const int n = acceptedBytes(static_cast<Byte>(needle_[t]), set);
+        const int n = acceptedBytes(letter(t), set);
         double c = 0;
         for (int i = 0; i < n; ++i)
             c += freq.share[set[i]];
         return c;
     };
-    // Marks may stand between any two letters, so the probes are two adjacent letters of the needle.
-    a_ = b_ = 0;
-    rarity_ = cost(0);
-    if (k > 1) {
-        size_t first = 0;
-        rarity_ = cost(0) * cost(1);
-        for (size_t t = 1; t + 1 < k; ++t) {
-            const double c = cost(t) * cost(t + 1);
-            if (c < rarity_) rarity_ = c, first = t;
-        }
-        // The rarer letter of the pair is probed in every block; the other only around its hits.
-        const bool secondRarer = cost(first + 1) < cost(first);
-        a_ = secondRarer ? first + 1 : first;
-        b_ = secondRarer ? first : first + 1;
+    // A needle that holds a reference, or whose letters all have spellings: the rule alone.
+    const bool anyProbe = std::any_of(needle_.begin(), needle_.end(),
+                                      [](char c) { return !tables().spelled[static_cast<Byte>(c)]; });
+    if (rule_.units().size() != k || !anyProbe) {
+        ruleOnly_ = true;
+        return;
     }
-    acceptedBytes(static_cast<Byte>(needle_[a_]), pa_);
-    acceptedBytes(static_cast<Byte>(needle_[b_]), pb_);
+    // Probe letter t with its neighbour u beside it (u < t: the neighbour precedes it).
+    auto probeWith = [&](size_t t, size_t u) {
+        return !tables().spelled[letter(t)] && seenFrom(letter(u), u < t) == Seen::Plainly;
+    };
+    // Marks may stand between any two letters, so the probes are two adjacent letters of the needle.
+    bool paired = false;
+    for (size_t t = 0; t + 1 < k; ++t) {
+        const double c = cost(t) * cost(t + 1);
+        if (paired && c >= rarity_) continue;
+        // The rarer letter of the pair is probed in every block; the other only around its hits.
+        const bool secondRarer = cost(t + 1) < cost(t);
+        const size_t rare = secondRarer ? t + 1 : t, other = secondRarer ? t : t + 1;
+        if (probeWith(rare, other)) {
+            a_ = rare, b_ = other;
+        } else if (probeWith(other, rare)) {
+            a_ = other, b_ = rare;
+        } else {
+            continue;
+        }
+        rarity_ = c;
+        paired = true;
+    }
+    if (!paired) {
+        // One letter probed alone: the rarest without spellings.
+        rarity_ = 2;
+        for (size_t t = 0; t < k; ++t)
+            if (!tables().spelled[letter(t)] && cost(t) < rarity_) a_ = b_ = t, rarity_ = cost(t);
+    }
+    acceptedBytes(letter(a_), pa_);
+    acceptedBytes(letter(b_), pb_);
     // A probe letter in about every fourth block or more: its neighbour (or a mark) right beside it
     // is tested in every block as well, so that few blocks take the branch.
     eager_ = b_ != a_ && cost(a_) * 32 > 0.25;
@@ -237,35 +497,42 @@ void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
     // probe letter's other side must stand right beside it as well (or a mark must). A probe letter at
     // the needle's end gives the probe to its neighbour.
     if (eager_ && rarity_ * 64 > 0.05 && k > 2) {
-        if (b_ < a_ ? a_ + 1 == k : a_ == 0) {
+        if ((b_ < a_ ? a_ + 1 == k : a_ == 0) && probeWith(b_, a_)) {
             std::swap(a_, b_);
-            acceptedBytes(static_cast<Byte>(needle_[a_]), pa_);
-            acceptedBytes(static_cast<Byte>(needle_[b_]), pb_);
+            acceptedBytes(letter(a_), pa_);
+            acceptedBytes(letter(b_), pb_);
         }
         // A mask and a value that every byte the letter at t accepts meets.
         auto maskFor = [&](size_t t, Byte& mask, Byte& value) {
             Byte accepted[4];
-            const int n = acceptedBytes(static_cast<Byte>(needle_[t]), accepted);
+            const int n = acceptedBytes(letter(t), accepted);
             Byte differ = 0;
             for (int i = 1; i < n; ++i)
                 differ = static_cast<Byte>(differ | (accepted[i] ^ accepted[0]));
             mask = static_cast<Byte>(~differ);
             value = static_cast<Byte>(accepted[0] & mask);
         };
-        const size_t other = b_ < a_ ? a_ + 1 : a_ - 1;
-        third_ = true;
-        maskFor(other, thirdMask_, thirdValue_);
-        // Words as common as these make many candidates even with three letters ("in the"): where
-        // the needle goes on, the letter beyond the third is tested too.
-        if (b_ < a_ ? other + 1 < k : other > 0) {
-            fourth_ = true;
-            maskFor(b_ < a_ ? other + 1 : other - 1, fourthMask_, fourthValue_);
+        const bool ahead = b_ < a_; // the neighbour precedes: the other letters follow the probe letter
+        if (ahead ? a_ + 1 < k : a_ > 0) {
+            const size_t other = ahead ? a_ + 1 : a_ - 1;
+            third_ = seenFrom(letter(other), !ahead) == Seen::Plainly;
+            if (third_) maskFor(other, thirdMask_, thirdValue_);
+            // Words as common as these make many candidates even with three letters ("in the"):
+            // where the needle goes on, the letter beyond the third is tested too. Only steps without
+            // a reference's byte near take that test, so a letter carried before a reference may
+            // stand there.
+            if (third_ && (ahead ? other + 1 < k : other > 0)) {
+                const size_t beyond = ahead ? other + 1 : other - 1;
+                fourth_ = seenFrom(letter(beyond), !ahead) != Seen::Otherwise;
+                if (fourth_) maskFor(beyond, fourthMask_, fourthValue_);
+            }
         }
     }
 
     // The neighbour's bytes and the marks as two nibble tables: a byte is in a group when the entries
     // of its low and its high nibble share one of the group's bits. Each high nibble of each group has
-    // a bit of its own (at most four neighbour bytes and two high nibbles of marks: six bits).
+    // a bit of its own (at most four neighbour bytes, and four high nibbles of marks and the bytes of
+    // references, which pass for marks here: eight bits).
     auto add = [&](Byte c, Byte group) {
         const int hi = c >> 4, lo = c & 15;
         Byte bit = 0;
@@ -279,8 +546,19 @@ void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
     };
     for (Byte c : kArabicMarks)
         add(c, kMarkBits);
+    for (int c = 0; c < 256; ++c)
+        if (tables().refByte[c]) add(static_cast<Byte>(c), kMarkBits);
     for (Byte c : pb_)
         add(c, kNearBits);
+
+    pastReferences_ = !edges_ && !tables().spelled[letter(b_)];
+    // A letter takes one letter of the text, a spelling as many as it writes.
+    for (size_t t = 0; t < a_; ++t) {
+        size_t most = 1;
+        for (const Spelling& sp : kSpellings)
+            if (sp.typed == letter(t)) most = std::max(most, sp.written.size());
+        reach_ += most;
+    }
 }
 
 bool FoldedFinder::accepts(size_t t, Byte c) const {
@@ -347,8 +625,8 @@ __attribute__((target("avx2"))) size_t FoldedFinder::findAvx2(const Byte* s, siz
         const __m256i x = load32(sa + i), y = load32(sb + i);
         const __m256i mx = _mm256_or_si256(_mm256_cmpeq_epi8(x, va1), _mm256_cmpeq_epi8(x, va2));
         const __m256i my = _mm256_or_si256(_mm256_cmpeq_epi8(y, vb1), _mm256_cmpeq_epi8(y, vb2));
-        for (uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(mx, my))) & fresh; mask;
-             mask &= mask - 1) {
+        for (uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(mx, my))) & fresh;
+             mask; mask &= mask - 1) {
             const size_t pos = i + static_cast<size_t>(__builtin_ctz(mask));
             if (pos > last) return npos;
             if (verify(s + pos)) return pos;
@@ -368,47 +646,154 @@ size_t FoldedFinder::findAvx2(const Byte* s, size_t n) const {
 }
 #endif
 
+namespace {
+// verifyAround's answer when the bytes alone cannot tell.
+constexpr size_t kUnsure = FoldedFinder::npos - 1;
+} // namespace
+
 // Inline and without calls, as verify.
+namespace {
+// The end of the marks at s[p] on, references among them, or npos where one of them is in `stop`.
+inline __attribute__((always_inline)) size_t marksAhead(const unsigned char* s, size_t n, size_t p,
+                                                        const char32_t (&stop)[2]) {
+    const Tables& tb = tables();
+    char32_t ref = 0;
+    for (;;) {
+        while (p < n && tb.mark[s[p]])
+            ++p;
+        if (p >= n || s[p] != '&') return p;
+        const size_t len = cp1256::referenceAt(s, n, p, ref);
+        if (!len || !tb.isMark(ref)) return p;
+        if (Tables::in(stop, ref)) return FoldedFinder::npos;
+        p += len;
+    }
+}
+} // namespace
+
+// Inline and without calls, as verify: references are read in place, marks passed over, alef wasla
+// taken for an alef; the superscript alef beside an alef, and the letters that begin or end a spelling,
+// leave it to the rule.
 inline __attribute__((always_inline)) FoldedFinder::Span FoldedFinder::verifyAround(const Byte* s, size_t n,
                                                                                     size_t c) const {
-    const bool* mark = tables().mark;
+    const Tables& tb = tables();
+    const bool* mark = tb.mark;
     const size_t k = needle_.size();
-    size_t p = c;
+    const Span unsure{c, kUnsure};
+    char32_t ref = 0;
+    size_t e = c + 1; // the end of the letter matched last
     for (size_t t = a_ + 1; t < k; ++t) {
-        ++p;
-        while (p < n && mark[s[p]])
-            ++p;
-        if (p >= n || !accepts(t, s[p])) return {};
+        const Byte l = static_cast<Byte>(needle_[t]);
+        const Tables::Held& h = tb.held[l];
+        const size_t p = marksAhead(s, n, e, h.inRun);
+        if (p == npos) return unsure;
+        if (p >= n) return {};
+        if (s[p] == '&') {
+            if (const size_t len = cp1256::referenceAt(s, n, p, ref)) {
+                if (Tables::in(h.alone, ref)) {
+                    e = p + len;
+                    continue;
+                }
+                return Tables::in(h.partly, ref) ? unsure : Span{};
+            }
+        }
+        if (!accepts(t, s[p])) {
+            if (!tb.spellFirst[l][s[p]]) return {};
+            size_t x = p + 1;
+            while (x < n && mark[s[x]])
+                ++x;
+            return x < n && tb.spellSecond[l][s[x]] ? unsure : Span{};
+        }
+        e = p + 1;
     }
-    size_t end = p + 1;
-    while (end < n && mark[s[end]])
-        ++end;
-    size_t q = c;
+    constexpr char32_t none[2] = {};
+    const size_t end = marksAhead(s, n, e, none);
+    size_t q = c; // the start of the letter matched last
     for (size_t t = a_; t-- > 0;) {
-        do {
-            if (q == 0) return {};
-            --q;
-        } while (mark[s[q]]);
-        if (!accepts(t, s[q])) return {};
+        const Byte l = static_cast<Byte>(needle_[t]);
+        const Tables::Held& h = tb.held[l];
+        const Tables::Held& after = tb.held[static_cast<Byte>(needle_[t + 1])];
+        size_t x = q;
+        for (;;) {
+            while (x > 0 && mark[s[x - 1]])
+                --x;
+            if (x == 0) return {};
+            if (s[x - 1] != ';') break;
+            const size_t at = cp1256::referenceEndingAt(s, x, ref);
+            if (at == npos || !tb.isMark(ref)) break;
+            if (Tables::in(h.inRun, ref) || Tables::in(after.inRun, ref)) return unsure;
+            x = at;
+        }
+        if (s[x - 1] == ';') {
+            const size_t at = cp1256::referenceEndingAt(s, x, ref);
+            if (at != npos) {
+                if (!Tables::in(h.alone, ref)) return Tables::in(h.partly, ref) ? unsure : Span{};
+                q = at;
+                continue;
+            }
+        }
+        q = x - 1;
+        if (!accepts(t, s[q])) {
+            if (!tb.spellLast[l][s[q]]) return {};
+            size_t y = q;
+            while (y > 0 && mark[s[y - 1]])
+                --y;
+            return y > 0 && tb.spellBeforeLast[l][s[y - 1]] ? unsure : Span{};
+        }
     }
+    // A match of the bytes references are made of may begin or end inside one.
+    if (edges_) return unsure;
     return {q, end};
+}
+
+FoldedFinder::Span FoldedFinder::ruleAround(const Byte* s, size_t n, size_t c, Tried& tried) const {
+    const std::string_view text(reinterpret_cast<const char*>(s), n);
+    // A probe letter's byte that begins a reference or lies inside one is no letter of the text.
+    if (cp1256::referenceAt(text, c) || cp1256::insideReference(text, c)) return {};
+    // Back over as many letters of the text as the needle's letters before the probe letter can take,
+    // and the marks among them: no match holding the probe letter at c starts before.
+    size_t lo = c;
+    for (size_t left = reach_; left > 0 && lo > 0; --left) {
+        lo = charBefore(text, lo);
+        size_t len = 0;
+        while (lo > 0 && isMarkCharacter(charAt(text, lo, len)))
+            lo = charBefore(text, lo);
+    }
+    for (size_t q = std::max(lo, tried.below), len = 0; q <= c; q += len) {
+        if (isMarkCharacter(charAt(text, q, len))) continue;
+        if (const size_t e = rule_.matchAt(text, q); e != npos) return {q, e};
+    }
+    tried.below = c + 1;
+    return {};
 }
 
 FoldedFinder::Span FoldedFinder::markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const {
     for (; i < to; ++i) {
         if (!accepts(a_, s[i])) continue;
         const Span m = verifyAround(s, n, i);
-        if (m.pos != npos) return m;
+        if (m.end != npos) return m;
     }
     return {};
+}
+
+FoldedFinder::Span FoldedFinder::markFree(const Byte* s, size_t n) const {
+    Tried tried;
+    for (size_t from = 0;;) {
+        const Span m = hasAvx2() ? markFreeAvx2(s, n, from) : markFreeScalar(s, n, from, n);
+        if (m.end != kUnsure) return m;
+        const Span r = ruleAround(s, n, m.pos, tried);
+        if (r.pos != npos) return r;
+        from = m.pos + 1;
+    }
 }
 
 #if defined(TAVORIN_X86)
 namespace {
 
 // The fast test of the eager scan takes every byte from 0xF0 up and tatweel for a mark (a few rare
-// signs besides them pass it too; the full test sorts them out).
-constexpr unsigned char kMarkFloor = 0xF0, kTatweel = 0xDC;
+// signs besides them pass it too; the full test sorts them out), and the first and the last byte of a
+// reference for one as well: a reference that stands beside a letter begins with '&' after it and ends
+// with ';' before it.
+constexpr unsigned char kMarkFloor = 0xF0, kTatweel = 0xDC, kRefFirst = '&', kRefLast = ';';
 constexpr bool marksPassTheFastTest() {
     for (unsigned char c : kArabicMarks)
         if (c < kMarkFloor && c != kTatweel) return false;
@@ -418,10 +803,11 @@ static_assert(marksPassTheFastTest());
 
 // The constants of one mark-free scan, and its tests of 32 bytes.
 template <int WideA, int WideB> struct MarkFreeVectors {
-    __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits, thirdMask, thirdValue, fourthMask, fourthValue;
+    __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits, thirdMask, thirdValue, fourthMask,
+        fourthValue;
 
     // Byte j all ones: byte j of x is the probe letter.
-    __attribute__((target("avx2"))) __m256i probeBytes(__m256i x) const {
+    __attribute__((target("avx2"), always_inline)) __m256i probeBytes(__m256i x) const {
         __m256i e = _mm256_cmpeq_epi8(x, a0);
         if constexpr (WideA >= 2) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, a1));
         if constexpr (WideA == 4)
@@ -429,15 +815,15 @@ template <int WideA, int WideB> struct MarkFreeVectors {
         return e;
     }
     // Bit j: byte j is the probe letter.
-    __attribute__((target("avx2"))) uint32_t probe(const unsigned char* p) const {
+    __attribute__((target("avx2"), always_inline)) uint32_t probe(const unsigned char* p) const {
         return static_cast<uint32_t>(_mm256_movemask_epi8(probeBytes(load32(p))));
     }
     // Byte j all ones where both e is and byte j of y is the neighbour letter.
-    __attribute__((target("avx2"))) __m256i andNear(__m256i e, __m256i y) const {
+    __attribute__((target("avx2"), always_inline)) __m256i andNear(__m256i e, __m256i y) const {
         if constexpr (WideB == 4) {
             // andnot: the bytes whose groups hold no neighbour bit go.
-            const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(groups(y, low, high), nearBits),
-                                                   _mm256_setzero_si256());
+            const __m256i none =
+                _mm256_cmpeq_epi8(_mm256_and_si256(groups(y, low, high), nearBits), _mm256_setzero_si256());
             return _mm256_andnot_si256(none, e);
         } else {
             __m256i b = _mm256_cmpeq_epi8(y, b0);
@@ -449,12 +835,14 @@ template <int WideA, int WideB> struct MarkFreeVectors {
     // hold no mark: the neighbour and the third letter compared as they stand. False (cand untouched)
     // when one of those bytes may be a mark.
     template <int Near, bool Third, bool Fourth>
-    __attribute__((target("avx2"))) bool plainCandidates(const unsigned char* p, uint64_t& cand) const {
+    __attribute__((target("avx2"), always_inline)) bool plainCandidates(const unsigned char* p,
+                                                                        uint64_t& cand) const {
         const __m256i y0 = load32(p + Near), y1 = load32(p + 32 + Near);
         __m256i e0 = andNear(probeBytes(load32(p)), y0), e1 = andNear(probeBytes(load32(p + 32)), y1);
-        // One test for the whole step: the largest byte reaches the mark floor, or a tatweel stands.
+        // One test for the whole step: the largest byte reaches the mark floor, or a tatweel or a
+        // reference's first or last byte stands.
         __m256i top = _mm256_max_epu8(y0, y1);
-        __m256i tatweel = _mm256_or_si256(_mm256_cmpeq_epi8(y0, set1(kTatweel)), _mm256_cmpeq_epi8(y1, set1(kTatweel)));
+        __m256i tatweel = _mm256_or_si256(oddMarks(y0), oddMarks(y1));
         if constexpr (Third) {
             const __m256i z0 = load32(p - Near), z1 = load32(p + 32 - Near);
             e0 = _mm256_and_si256(e0, _mm256_cmpeq_epi8(_mm256_and_si256(z0, thirdMask), thirdValue));
@@ -469,44 +857,89 @@ template <int WideA, int WideB> struct MarkFreeVectors {
                 outer = Near < 0 ? w1 : w0;
             }
             top = _mm256_max_epu8(top, outer);
-            tatweel = _mm256_or_si256(tatweel, _mm256_cmpeq_epi8(outer, set1(kTatweel)));
+            tatweel = _mm256_or_si256(tatweel, oddMarks(outer));
         }
         const __m256i maybeMark = _mm256_or_si256(_mm256_subs_epu8(top, set1(kMarkFloor - 1)), tatweel);
         if (!_mm256_testz_si256(maybeMark, maybeMark)) return false;
+        // A letter carried before a reference as the fourth, in the step's last place: the reference
+        // begins just past the bytes tested.
+        if constexpr (Fourth && Near < 0)
+            if (p[66] == kRefFirst) return false;
         cand = static_cast<uint32_t>(_mm256_movemask_epi8(e0)) |
                uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e1))} << 32;
         return true;
     }
-    // Bytes that may be marks (every mark is one): fewer steps than the table lookup.
-    __attribute__((target("avx2"))) static __m256i maybeMarks(__m256i x) {
+    // Marks below the floor: the tatweel and the two bytes that end references, looked up by their low
+    // nibbles (all three differ there) in one step.
+    __attribute__((target("avx2"), always_inline)) static __m256i oddMarks(__m256i x) {
+        static_assert((kTatweel & 15) != (kRefFirst & 15) && (kTatweel & 15) != (kRefLast & 15) &&
+                      (kRefFirst & 15) != (kRefLast & 15));
+        // Each other entry holds a byte whose low nibble is not its place: it meets no byte.
+        constexpr auto at = [](int i) {
+            return static_cast<char>(i == (kTatweel & 15)    ? kTatweel
+                                     : i == (kRefFirst & 15) ? kRefFirst
+                                     : i == (kRefLast & 15)  ? kRefLast
+                                                             : (i + 1) & 15);
+        };
+        const __m256i table =
+            _mm256_setr_epi8(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10),
+                             at(11), at(12), at(13), at(14), at(15), at(0), at(1), at(2), at(3), at(4), at(5),
+                             at(6), at(7), at(8), at(9), at(10), at(11), at(12), at(13), at(14), at(15));
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, _mm256_and_si256(x, set1(0x0F))), x);
+    }
+    // Bytes that may be marks (every mark is one) at a place on the Side of a letter (+1 after it, -1
+    // before it), where a reference shows its first or its last byte: fewer steps than the table lookup.
+    template <int Side> __attribute__((target("avx2"), always_inline)) static __m256i maybeMarks(__m256i x) {
         return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(x, set1(kMarkFloor)), x),
-                               _mm256_cmpeq_epi8(x, set1(kTatweel)));
+                               _mm256_or_si256(_mm256_cmpeq_epi8(x, set1(kTatweel)),
+                                               _mm256_cmpeq_epi8(x, set1(Side > 0 ? kRefFirst : kRefLast))));
     }
     // Bit j: byte j may be the neighbour letter or a mark (no byte that is either is left out). A
     // neighbour of one or two bytes is compared directly.
-    __attribute__((target("avx2"))) uint32_t nearOrMark(const unsigned char* p) const {
+    template <int Near>
+    __attribute__((target("avx2"), always_inline)) uint32_t nearOrMark(const unsigned char* p) const {
         const __m256i x = load32(p);
         if constexpr (WideB == 4) {
             return nonzero(groups(x, low, high));
         } else {
-            __m256i e = _mm256_or_si256(maybeMarks(x), _mm256_cmpeq_epi8(x, b0));
+            __m256i e = _mm256_or_si256(maybeMarks<Near>(x), _mm256_cmpeq_epi8(x, b0));
             if constexpr (WideB == 2) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(x, b1));
             return static_cast<uint32_t>(_mm256_movemask_epi8(e));
         }
     }
-    // Bit j: byte j may be the letter on the probe letter's other side or a mark.
-    __attribute__((target("avx2"))) uint32_t thirdOrMark(const unsigned char* p) const {
+    // Bit j: byte j may be the letter on the probe letter's other side (its Side) or a mark.
+    template <int Side>
+    __attribute__((target("avx2"), always_inline)) uint32_t thirdOrMark(const unsigned char* p) const {
         const __m256i x = load32(p);
-        return static_cast<uint32_t>(_mm256_movemask_epi8(
-            _mm256_or_si256(maybeMarks(x), _mm256_cmpeq_epi8(_mm256_and_si256(x, thirdMask), thirdValue))));
+        return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(
+            maybeMarks<Side>(x), _mm256_cmpeq_epi8(_mm256_and_si256(x, thirdMask), thirdValue))));
     }
-    // Bit j: byte j may be a mark; the neighbour test that follows is exact.
-    __attribute__((target("avx2"))) uint32_t mark(const unsigned char* p) const {
-        return static_cast<uint32_t>(_mm256_movemask_epi8(maybeMarks(load32(p))));
+    // Bit j: byte j (on the Side of the probe letter) may be a mark; the neighbour test that follows
+    // is exact.
+    template <int Side>
+    __attribute__((target("avx2"), always_inline)) uint32_t mark(const unsigned char* p) const {
+        return static_cast<uint32_t>(_mm256_movemask_epi8(maybeMarks<Side>(load32(p))));
     }
-    // Bit j: the neighbour stands within three bytes of p + j behind marks, or marks fill those three
-    // bytes. Near: +1 when the neighbour follows the probe letter, -1 when it precedes it.
-    template <int Near> __attribute__((target("avx2"))) uint32_t neighbour(const unsigned char* p) const {
+    // Bit j: a reference of seven bytes (as every mark's is) stands right beside the probe letter at
+    // p + j, on the neighbour's side, and the byte past it is neither the neighbour nor a mark.
+    template <int Near>
+    __attribute__((target("avx2"), always_inline)) uint32_t pastReference(const unsigned char* p) const {
+        const unsigned char* r = Near < 0 ? p - 7 : p + 1; // the reference's '&'
+        const __m256i at = _mm256_and_si256(_mm256_cmpeq_epi8(load32(r), set1(kRefFirst)),
+                                            _mm256_cmpeq_epi8(load32(r + 6), set1(kRefLast)));
+        const __m256i past = groups(load32(Near < 0 ? p - 8 : p + 8), low, high);
+        return static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_andnot_si256(
+                _mm256_cmpeq_epi8(_mm256_and_si256(past, _mm256_or_si256(nearBits, markBits)),
+                                  _mm256_setzero_si256()),
+                at)) ^
+            _mm256_movemask_epi8(at));
+    }
+    // Bit j: the neighbour stands within three bytes of p + j behind marks, or marks (or the bytes of a
+    // reference) fill those three bytes. Near: +1 when the neighbour follows the probe letter, -1 when
+    // it precedes it.
+    template <int Near>
+    __attribute__((target("avx2"), always_inline)) uint32_t neighbour(const unsigned char* p) const {
         // Bit j of nb and mk: the byte at w + j, for j up to 33.
         const unsigned char* w = Near < 0 ? p - 3 : p + 1;
         const __m256i g1 = groups(load32(w), low, high), g2 = groups(load32(w + 2), low, high);
@@ -535,30 +968,43 @@ int probeWidth(const unsigned char (&bytes)[4]) {
 // block too. 64 probe positions a step; the last step ends at the text's end and leaves out the
 // positions its predecessor took.
 template <int WideA, int WideB, int Near, bool Eager, bool Third, bool Fourth>
-__attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
-    // Probe positions before it have no three bytes behind them (or none for the third and fourth letters).
-    constexpr size_t lead = Near < 0 ? 3 : Fourth ? 2 : Third ? 1 : 0;
-    if (n < 128) return markFreeScalar(s, n, 0, n);
-    if constexpr (lead > 0) {
-        const Span m = markFreeScalar(s, n, 0, lead);
-        if (m.pos != npos) return m;
+__attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n,
+                                                                              size_t from) const {
+    // Probe positions before it have no eight bytes behind them (the neighbour past a reference), or
+    // none for the third and fourth letters.
+    constexpr size_t lead = Near < 0 ? 8 : Fourth ? 2 : Third ? 1 : 0;
+    if (n < 128) return markFreeScalar(s, n, from, n);
+    if (from < lead) {
+        const Span m = markFreeScalar(s, n, from, lead);
+        if (m.end != npos) return m;
+        from = lead;
     }
     // The fourth letter's bytes only where they are tested: a search per text builds these anew.
-    const MarkFreeVectors<WideA, WideB> v{set1(pa_[0]),      set1(pa_[1]),      set1(pa_[2]),
-                                          set1(pa_[3]),      set1(pb_[0]),      set1(pb_[1]),
-                                          load32(nearLow_),  load32(nearHigh_), set1(kNearBits & usedBits_),
-                                          set1(kMarkBits & usedBits_), set1(thirdMask_), set1(thirdValue_),
+    const MarkFreeVectors<WideA, WideB> v{set1(pa_[0]),
+                                          set1(pa_[1]),
+                                          set1(pa_[2]),
+                                          set1(pa_[3]),
+                                          set1(pb_[0]),
+                                          set1(pb_[1]),
+                                          load32(nearLow_),
+                                          load32(nearHigh_),
+                                          set1(kNearBits & usedBits_),
+                                          set1(kMarkBits & usedBits_),
+                                          set1(thirdMask_),
+                                          set1(thirdValue_),
                                           Fourth ? set1(fourthMask_) : _mm256_setzero_si256(),
                                           Fourth ? set1(fourthValue_) : _mm256_setzero_si256()};
-    // A step reads up to 67 bytes from its start (the neighbour test of its second half).
-    const size_t lastStep = n - 67;
+    // A step reads up to 67 bytes from its start (the neighbour test of its second half), 72 where the
+    // neighbour follows past a reference.
+    const size_t lastStep = n - (Near > 0 ? 72 : 67);
+    if (from > lastStep) return markFreeScalar(s, n, from, n);
     uint64_t fresh = ~uint64_t{0}; // the positions of this step that no step before took
     // Eager: most texts hold few marks, and a step whose bytes beside the probe letter hold none
     // takes the plain tests. A text whose marks turn up in many steps takes the full ones from there.
     constexpr bool tryPlain = Eager && Near != 0;
     bool plain = tryPlain;
     size_t steps = 0, markSteps = 0;
-    for (size_t i = lead;;) {
+    for (size_t i = from;;) {
         uint64_t cand = 0;
         bool marks = true;
         if constexpr (tryPlain) {
@@ -571,9 +1017,11 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
         if (marks) {
             cand = v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32;
             if constexpr (Near != 0 && Eager)
-                cand &= v.nearOrMark(s + i + Near) | uint64_t{v.nearOrMark(s + i + 32 + Near)} << 32;
+                cand &= v.template nearOrMark<Near>(s + i + Near) |
+                        uint64_t{v.template nearOrMark<Near>(s + i + 32 + Near)} << 32;
             if constexpr (Third)
-                cand &= v.thirdOrMark(s + i - Near) | uint64_t{v.thirdOrMark(s + i + 32 - Near)} << 32;
+                cand &= v.template thirdOrMark<-Near>(s + i - Near) |
+                        uint64_t{v.template thirdOrMark<-Near>(s + i + 32 - Near)} << 32;
         }
         cand &= fresh;
         if (cand) {
@@ -581,17 +1029,27 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
                 // Eager: a probe letter with its neighbour right beside it is a candidate as it stands;
                 // one with a mark beside it needs the full test.
                 uint64_t test = marks ? cand : 0;
-                if constexpr (Eager) test &= v.mark(s + i + Near) | uint64_t{v.mark(s + i + 32 + Near)} << 32;
+                if constexpr (Eager)
+                    test &= v.template mark<Near>(s + i + Near) |
+                            uint64_t{v.template mark<Near>(s + i + 32 + Near)} << 32;
                 if (test) {
                     uint64_t keep = 0;
                     if (static_cast<uint32_t>(test)) keep = v.template neighbour<Near>(s + i);
                     if (test >> 32) keep |= uint64_t{v.template neighbour<Near>(s + i + 32)} << 32;
+                    // A mark's reference fills those three bytes, and the byte past it tells more
+                    // (unless that reference may be the neighbour itself, or the needle's own letters
+                    // are bytes of references).
+                    if (pastReferences_) {
+                        if (static_cast<uint32_t>(keep))
+                            keep &= ~uint64_t{v.template pastReference<Near>(s + i)};
+                        if (keep >> 32) keep &= ~(uint64_t{v.template pastReference<Near>(s + i + 32)} << 32);
+                    }
                     cand &= ~test | keep;
                 }
             }
             for (; cand; cand &= cand - 1) {
                 const Span hit = verifyAround(s, n, i + static_cast<size_t>(__builtin_ctzll(cand)));
-                if (hit.pos != npos) return hit;
+                if (hit.end != npos) return hit;
             }
         }
         if (i + 64 <= lastStep) {
@@ -602,60 +1060,76 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
         fresh = ~((uint64_t{1} << (i + 64 - lastStep)) - 1);
         i = lastStep;
     }
-    return markFreeScalar(s, n, lastStep + 64, n);
+    return markFreeScalar(s, n, std::max(from, lastStep + 64), n);
 }
 
 template <int WideA, int WideB, int Near>
-FoldedFinder::Span FoldedFinder::markFreeEager(const Byte* s, size_t n) const {
-    if (!third_) return markFreeAvx2<WideA, WideB, Near, true, false, false>(s, n);
-    return fourth_ ? markFreeAvx2<WideA, WideB, Near, true, true, true>(s, n)
-                   : markFreeAvx2<WideA, WideB, Near, true, true, false>(s, n);
+FoldedFinder::Span FoldedFinder::markFreeEager(const Byte* s, size_t n, size_t from) const {
+    if (!third_) return markFreeAvx2<WideA, WideB, Near, true, false, false>(s, n, from);
+    return fourth_ ? markFreeAvx2<WideA, WideB, Near, true, true, true>(s, n, from)
+                   : markFreeAvx2<WideA, WideB, Near, true, true, false>(s, n, from);
 }
 
-template <int WideA> FoldedFinder::Span FoldedFinder::markFreeWide(const Byte* s, size_t n) const {
-    if (b_ == a_) return markFreeAvx2<WideA, 1, 0, false, false, false>(s, n);
+template <int WideA>
+FoldedFinder::Span FoldedFinder::markFreeWide(const Byte* s, size_t n, size_t from) const {
+    if (b_ == a_) return markFreeAvx2<WideA, 1, 0, false, false, false>(s, n, from);
     if (!eager_)
-        return b_ < a_ ? markFreeAvx2<WideA, 1, -1, false, false, false>(s, n) : markFreeAvx2<WideA, 1, 1, false, false, false>(s, n);
+        return b_ < a_ ? markFreeAvx2<WideA, 1, -1, false, false, false>(s, n, from)
+                       : markFreeAvx2<WideA, 1, 1, false, false, false>(s, n, from);
     switch (probeWidth(pb_)) {
     case 1:
-        return b_ < a_ ? markFreeEager<WideA, 1, -1>(s, n) : markFreeEager<WideA, 1, 1>(s, n);
+        return b_ < a_ ? markFreeEager<WideA, 1, -1>(s, n, from) : markFreeEager<WideA, 1, 1>(s, n, from);
     case 2:
-        return b_ < a_ ? markFreeEager<WideA, 2, -1>(s, n) : markFreeEager<WideA, 2, 1>(s, n);
+        return b_ < a_ ? markFreeEager<WideA, 2, -1>(s, n, from) : markFreeEager<WideA, 2, 1>(s, n, from);
     default:
-        return b_ < a_ ? markFreeEager<WideA, 4, -1>(s, n) : markFreeEager<WideA, 4, 1>(s, n);
+        return b_ < a_ ? markFreeEager<WideA, 4, -1>(s, n, from) : markFreeEager<WideA, 4, 1>(s, n, from);
     }
 }
 
-FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
+FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n, size_t from) const {
     switch (probeWidth(pa_)) {
     case 1:
-        return markFreeWide<1>(s, n);
+        return markFreeWide<1>(s, n, from);
     case 2:
-        return markFreeWide<2>(s, n);
+        return markFreeWide<2>(s, n, from);
     default:
-        return markFreeWide<4>(s, n);
+        return markFreeWide<4>(s, n, from);
     }
 }
 #else
-FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n) const {
-    return markFreeScalar(s, n, 0, n);
+FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n, size_t from) const {
+    return markFreeScalar(s, n, from, n);
 }
 #endif
 
+FoldedFinder::Span FoldedFinder::exactAt(const Byte* s, size_t n, size_t pos) const {
+    const std::string_view text(reinterpret_cast<const char*>(s), n);
+    const size_t end = pos + needle_.size();
+    if (edges_ && (cp1256::insideReference(text, pos) || cp1256::insideReference(text, end))) return {};
+    return {pos, skipMarks(text, end)};
+}
+
 FoldedFinder::Span FoldedFinder::match(std::string_view text, size_t from) const {
     const size_t k = needle_.size();
-    if (k == 0 || from > text.size() || text.size() - from < k) return {};
+    if (k == 0 || from > text.size()) return {};
+    if (cp1256::insideReference(text, from))
+        while (from < text.size() && text[from - 1] != ';')
+            ++from;
+    if (ruleOnly_) return rule_.match(text, from);
+    if (text.size() - from < k) return {};
     const auto* s = reinterpret_cast<const Byte*>(text.data()) + from;
     const size_t n = text.size() - from;
     Span m;
     if (comparison_ == Comparison::MarkFree) {
-        m = hasAvx2() ? markFreeAvx2(s, n) : markFreeScalar(s, n, 0, n);
+        m = markFree(s, n);
     } else {
-        m.pos = hasAvx2() ? findAvx2(s, n) : findScalar(s, n, 0);
-        if (m.pos != npos) {
-            m.end = m.pos + k;
-            while (m.end < n && tables().mark[s[m.end]])
-                ++m.end;
+        // A match beginning or ending inside a reference is none: the search goes on after it.
+        for (size_t at = 0; m.pos == npos;) {
+            if (n - at < k) return {};
+            const size_t pos = hasAvx2() ? findAvx2(s + at, n - at) : findScalar(s + at, n - at, 0);
+            if (pos == npos) return {};
+            m = exactAt(s, n, at + pos);
+            at += pos + 1;
         }
     }
     if (m.pos == npos) return {};
@@ -773,7 +1247,8 @@ private:
 class TextReader {
 public:
     explicit TextReader(const ScanSource& src)
-        : src_(src), file_(src.table().memoFile()), block_(std::max<uint32_t>(1, src.table().memoBlockSize())),
+        : src_(src), file_(src.table().memoFile()),
+          block_(std::max<uint32_t>(1, src.table().memoBlockSize())),
           blockMask_((block_ & (block_ - 1)) == 0 ? block_ - 1 : 0) {}
     ~TextReader() { release(false); }
     TextReader(const TextReader&) = delete;
@@ -801,7 +1276,8 @@ public:
         // in the way of the stream.
         if (stoppedEarly_) {
             const uint64_t end = s.offset + s.length;
-            const uint64_t next = blockMask_ ? (end + blockMask_) & ~blockMask_ : (end + block_ - 1) / block_ * block_;
+            const uint64_t next =
+                blockMask_ ? (end + blockMask_) & ~blockMask_ : (end + block_ - 1) / block_ * block_;
             if (next < file_.size()) __builtin_prefetch(file_.data() + next);
         }
         return file_.substr(s.offset, s.length);
@@ -832,7 +1308,7 @@ private:
     const ScanSource& src_;
     std::string_view file_;
     uint64_t block_;
-    uint64_t blockMask_; // block_ - 1 when block_ is a power of two (rounding up without a division)
+    uint64_t blockMask_;       // block_ - 1 when block_ is a power of two (rounding up without a division)
     uint64_t lo_ = 0, hi_ = 0; // memo bytes passed since the last release
     bool stoppedEarly_ = false;
 };

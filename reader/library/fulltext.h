@@ -2,12 +2,13 @@
 // Full-text search over the chapter texts: the term and its mode, the condition a chapter text must
 // meet, and the scan of the chapter table in physical record order.
 //
-// Chapter texts are compared as the page shows them: a text byte and a term byte are equal when they
-// are equal after sp2's byte mapping (ک = ك, ى = ي). Arabic texts are vowelled and readers type words
-// bare: a term without vowel marks passes over the text's marks and takes a bare alef for any alef
-// form; a term that holds a mark is compared exactly. Every position found is a position in the stored
-// text.
-
+// Chapter texts are compared as the page shows them: as characters, a reference (cp1256.h) being the
+// one character it stands for, and a text character and a term character equal when they are equal
+// after sp2's byte mapping (ک = ك, ى = ي). Arabic texts are vowelled and readers type words bare: a
+// term without vowel marks passes over the text's marks, takes a bare alef for any alef form and
+// letters for the Uthmani spellings of the text helpers' tables; a term that holds a mark is compared
+// exactly. MatchRule is that rule written plainly; FoldedFinder finds what it finds, faster. Every
+// position found is a byte position in the stored text.
 #include "reader/library/catalogue.h"
 
 #include <chrono>
@@ -22,12 +23,46 @@ namespace tavorin::fulltext {
 
 // A byte of kArabicMarks (the text helpers' table).
 bool isArabicMark(unsigned char c);
+// A character that is a mark: a byte of kArabicMarks (as its Unicode character) or one of
+// kReferenceMarks.
+bool isMarkCharacter(char32_t c);
 
-// How a term meets the text. Exact: byte for byte after sp2's mapping. MarkFree: as if the text held
-// no marks (a mark after any letter of the term is passed over), a bare alef matching its forms too.
+// How a term meets the text. Exact: character for character after sp2's mapping. MarkFree: as if the
+// text held no marks (the marks after any letter of the term are passed over), a bare alef matching
+// its forms too, and each letter matching its spellings (kSpellings).
 enum class Comparison { Exact, MarkFree };
-// The comparison a term asks for: MarkFree unless it holds a mark.
+// The comparison a term asks for: MarkFree unless it holds a mark (a byte or a reference).
 Comparison comparisonFor(std::string_view term);
+
+// The match of a folded text position range: its first character and one past its end. The end takes
+// in the marks that follow the last character, so that a highlight never cuts a mark off its letter.
+struct Span {
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    size_t pos = npos, end = npos;
+};
+
+// The matching rule written plainly, one character after the other, trying every way a letter may be
+// written: slow, and the measure of every faster search (FoldedFinder, and any index built later). A
+// MarkFree match begins at a letter; an Exact one at any character.
+class MatchRule {
+public:
+    MatchRule(std::string_view needle, Comparison comparison);
+    // The first match that starts at or after from (a position inside a reference counts as its end).
+    Span match(std::string_view text, size_t from = 0) const;
+    // The end of the match that starts at text[p] (a character's first byte), npos when none does.
+    size_t matchAt(std::string_view text, size_t p) const;
+    bool empty() const { return units_.empty(); }
+    // The term's characters, folded: each a Unicode character.
+    const std::u32string& units() const { return units_; }
+
+private:
+    size_t freeAt(std::string_view text, size_t p, size_t t) const;
+    size_t letterEnd(std::string_view text, size_t p, char32_t letter) const;
+    size_t spellingEnd(std::string_view text, size_t p, std::u32string_view written) const;
+
+    std::u32string units_;
+    Comparison comparison_;
+};
 
 // The typed term trimmed, folded by sp2, with runs of blanks collapsed to one.
 std::string normaliseTerm(std::string_view typed);
@@ -57,25 +92,25 @@ struct ByteFrequency {
 };
 
 // One needle (normalised term bytes) searched in text folded by sp2's mapping, without copying.
-// Exact: two probe bytes (the rarest of the needle) are compared 32 bytes at a time. MarkFree: the
-// rarer letter of the rarest pair of adjacent needle letters is probed 32 bytes at a time; around its
-// hits the other letter must stand within three bytes behind marks (or more marks follow). Candidates
-// are verified byte by byte.
+// Exact: two probe bytes (the rarest of the needle) are compared 32 bytes at a time; a match must not
+// begin or end inside a reference. MarkFree: the rarer letter of the rarest pair of adjacent needle
+// letters is probed 32 bytes at a time; around its hits the other letter must stand within three bytes
+// behind marks (or more marks, a reference's bytes among them, follow). The probe letter is one that
+// has no spelling of its own, so that a match always holds its byte. Candidates are verified byte by
+// byte; one with a reference or a spelling in reach is verified by the MatchRule instead, from every
+// place a match holding it could start.
 class FoldedFinder {
 public:
-    static constexpr size_t npos = static_cast<size_t>(-1);
-    // A match: its first letter and one past its end. The end takes in the marks that follow the last
-    // letter, so that a highlight never cuts a mark off its letter.
-    struct Span {
-        size_t pos = npos, end = npos;
-    };
+    using Span = fulltext::Span;
+    static constexpr size_t npos = Span::npos;
     // The comparison the needle itself asks for.
     explicit FoldedFinder(std::string needle, const ByteFrequency& freq = ByteFrequency());
     FoldedFinder(std::string needle, Comparison comparison, const ByteFrequency& freq = ByteFrequency());
 
     // Position of the first match at or after from; npos when none (or the needle is empty).
     size_t find(std::string_view text, size_t from = 0) const { return match(text, from).pos; }
-    // The first match that starts at or after from and lies in text[from..].
+    // The first match that starts at or after from (a position inside a reference counts as its end)
+    // and lies in text[from..]: the MatchRule's.
     Span match(std::string_view text, size_t from = 0) const;
     const std::string& needle() const { return needle_; }
     Comparison comparison() const { return comparison_; }
@@ -84,29 +119,56 @@ public:
 
 private:
     using Byte = unsigned char;
+    // Starts the MatchRule has tried (all below the position) while one text is searched.
+    struct Tried {
+        size_t below = 0;
+    };
     void chooseExactProbes(const ByteFrequency& freq);
     void chooseMarkFreeProbes(const ByteFrequency& freq);
     size_t findScalar(const Byte* s, size_t n, size_t i) const;
     size_t findAvx2(const Byte* s, size_t n) const;
+    Span exactAt(const Byte* s, size_t n, size_t pos) const;
     bool verify(const Byte* s) const;
-    // MarkFree: the match whose probe letter stands at c, or a Span of npos.
+    // MarkFree: the match whose probe letter stands at c, a Span of npos for none, or c and kUnsure
+    // when a reference or a spelling may be part of it. Without calls: the vector loops that use it
+    // keep their vectors in registers.
     Span verifyAround(const Byte* s, size_t n, size_t c) const;
-    // MarkFree: the first match whose probe letter stands in [i, to).
-    Span markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const;
+    // MarkFree: the first match the MatchRule finds from the starts before c that a match holding the
+    // probe letter at c could have, and that were not tried yet.
+    Span ruleAround(const Byte* s, size_t n, size_t c, Tried& tried) const;
+    // MarkFree: the first match, the vector or the scalar scan and the rule where they cannot tell.
+    Span markFree(const Byte* s, size_t n) const;
+    // MarkFree, from here on: the first match whose probe letter stands at or after from (and in
+    // [from, to)), or where the bytes cannot tell.
+    Span markFreeScalar(const Byte* s, size_t n, size_t from, size_t to) const;
     template <int WideA, int WideB, int Near, bool Eager, bool Third, bool Fourth>
-    Span markFreeAvx2(const Byte* s, size_t n) const;
-    template <int WideA, int WideB, int Near> Span markFreeEager(const Byte* s, size_t n) const;
-    template <int WideA> Span markFreeWide(const Byte* s, size_t n) const;
-    Span markFreeAvx2(const Byte* s, size_t n) const;
+    Span markFreeAvx2(const Byte* s, size_t n, size_t from) const;
+    template <int WideA, int WideB, int Near> Span markFreeEager(const Byte* s, size_t n, size_t from) const;
+    template <int WideA> Span markFreeWide(const Byte* s, size_t n, size_t from) const;
+    Span markFreeAvx2(const Byte* s, size_t n, size_t from) const;
     bool accepts(size_t t, Byte c) const;
 
     std::string needle_;
     Comparison comparison_ = Comparison::Exact;
+    MatchRule rule_;
+    // MarkFree: no letter can be probed (each has spellings, or the needle holds a reference): the
+    // MatchRule searches alone.
+    bool ruleOnly_ = false;
+    // The needle holds bytes a reference is made of ('&', '#', digits, ';'): a match found byte by byte
+    // must not begin or end inside a reference.
+    bool edges_ = false;
+    // MarkFree: the neighbour test may look past a reference beside the probe letter (the neighbour
+    // is written as no reference, and no letter of the needle is a byte of one).
+    bool pastReferences_ = false;
+    // MarkFree: how many letters of the text the needle's letters before the probe letter take at
+    // most (a spelling takes several).
+    size_t reach_ = 0;
     // Probe positions in the needle. Exact: a_ <= b_. MarkFree: a_ the probe letter, b_ its neighbour
     // (a_ - 1 or a_ + 1; a_ itself for a needle of one letter).
     size_t a_ = 0, b_ = 0;
     Byte pa_[4] = {}, pb_[4] = {}; // bytes accepted at each probe (padded by repeating the first)
-    // MarkFree: the neighbour's bytes and the marks as nibble tables for the vector scan.
+    // MarkFree: the neighbour's bytes and the marks (with the bytes of references) as nibble tables
+    // for the vector scan.
     static constexpr Byte kNearBits = 0x0F, kMarkBits = 0xF0;
     Byte nearLow_[32] = {}, nearHigh_[32] = {}, usedBits_ = 0;
     bool eager_ = false;

@@ -128,6 +128,43 @@ TEST(FulltextMatcher, BareTermsFindVowelledWords) {
     EXPECT_EQ(makeQuery(cp("بسم اللَّه"), 1).comparison, Comparison::Exact); // one mark: the whole term
 }
 
+TEST(FulltextMatcher, TodaysSpellingFindsTheUthmaniText) {
+    // The texts as the disc holds them: every character the code page lacks as a reference.
+    expectConditions({
+        // each equivalence of the letter tables
+        {"x ٱلْكِتَٰبُ y", "الكتاب", 1, true}, // alef wasla, superscript alef
+        {"x إِبْرَٰهِيمَ y", "ابراهيم", 1, true},
+        {"x ٱلصَّلَوٰةَ y", "الصلاة", 1, true}, // the waw that carries a superscript alef
+        {"x ٱلْحَيَوٰةِ y", "الحياة", 1, true},
+        {"x مُوسَىٰ y", "موسا", 0, true},    // the alef maksura that carries one
+        {"x ءَامَنُوا۟ y", "آمنوا", 0, true}, // hamza and alef for alef madda
+        {"x ٱللَّهِ y", "الله", 0, true},
+        // the superscript alef and the Quranic signs are marks
+        {"x ذَٰلِكَ ٱلْكِتَٰبُ لَا رَيْبَ ۛ فِيهِ ۛ y", "ذلك الكتب", 2, true},
+        {"x إِنَّهُۥ y", "انه", 0, true},
+        {"x ٱلرَّحْمَٰنِ y", "الرحمن", 0, true},
+        {"x ٱلرَّحْمَٰنِ y", "الرحمان", 0, true},
+        {"x عَلَيْهِمْ ۚ y", "عليهم", 1, true},
+        // a term typed with marks is compared exactly, references as the characters they are
+        {"x ذَٰلِكَ y", "ذَلِكَ", 1, false},
+        {"x ذَٰلِكَ y", "ذَٰلِكَ", 1, true},
+        {"x ٱلْكِتَٰبُ y", "الْكِتَابُ", 1, false},
+        // no rule fires where the text holds none of these characters
+        {"x الصلوة y", "الصلاة", 1, false},
+        {"x آمد y", "ءامد", 1, false}, // a Persian آ is not hamza and alef
+        {"x آمد y", "آمد", 0, true},
+        {"x امنوا y", "آمنوا", 1, false},
+        {"x ءامنوا y", "امنوا", 1, true}, // the alef of the text as it stands
+        // a reference is one character: its bytes are no text
+        {"x ٰ y", "1648", 1, false},
+        {"xٰy", "x&", 1, false},
+        {"x&#1575;y", "1575", 1, true}, // the code page holds alef: no reference, text as it stands
+        {"x&#01648;y", "01648", 1, true},
+        // verse lines that begin after a carriage return and a blank
+        {"بِسْمِ ٱللَّهِ (1)\r خَتَمَ ٱللَّهُ (7)", "ختم", 0, true},
+    });
+}
+
 TEST(FulltextFinder, AgreesWithAPlainFoldedSearch) {
     // Small alphabets with the folded letters make many near misses around the vector blocks' edges.
     const std::string alphabet = "ab \xDF\x98\xED\xEC";
@@ -235,6 +272,51 @@ TEST(FulltextFinder, MarkFreeAgreesWithThePlainRuleOnVowelledTexts) {
         found += want.pos != FoldedFinder::npos;
     }
     EXPECT_GT(found, 2000); // the texts make hits as well as misses
+}
+
+TEST(FulltextFinder, AgreesWithTheRuleOnTextsWithReferences) {
+    // The letters of the spellings and their neighbours, marks as bytes and as references, letters held
+    // as references, and the bytes references are made of, alone and in broken ones.
+    std::vector<std::string> pieces;
+    for (const char* c :
+         {"ا", "أ", "آ", "ء", "و", "ى", "ي", "ب", "س", "ل", "ه", " ", " ", "ٰ", "ٱ", "ٓ", "ۡ", "ۚ", "ۥ", "ٖ", "ڤ"})
+        pieces.push_back(cp(c));
+    for (char m : kArabicMarks)
+        pieces.emplace_back(1, m);
+    for (const char* b : {"&#1575;", "&", ";", "#", "1", "6", "&#16", "48;"})
+        pieces.emplace_back(b);
+    const std::vector<std::string> needleLetters = {cp("ا"), cp("آ"), cp("ء"), cp("و"), cp("ى"),
+                                                    cp("ب"), cp("ل"), cp("ه"), " ",     "1",
+                                                    "&",     ";",     cp("ٱ"), cp("ٰ"),  cp("َ")};
+    std::mt19937 rng(17);
+    int found = 0, longOnes = 0;
+    for (int round = 0; round < 40000; ++round) {
+        // Short texts and texts across several vector steps; common pieces make the eager tests run.
+        std::string t;
+        const size_t want = round % 3 ? rng() % 120 : 130 + rng() % 400;
+        const size_t common = rng() % pieces.size();
+        while (t.size() < want)
+            t += pieces[rng() % 3 ? rng() % pieces.size() : common];
+        std::string needle;
+        const size_t k = 1 + rng() % 4;
+        for (size_t i = 0; i < k; ++i)
+            needle += needleLetters[rng() % (round % 4 ? needleLetters.size() - 2 : needleLetters.size())];
+        if (alltrim(needle).empty()) continue;
+        ByteFrequency freq = ByteFrequency::sample(t);
+        if (round % 2)
+            for (double& share : freq.share)
+                share = (1 + rng() % 1000) / 256000.0;
+        const Comparison how = comparisonFor(needle);
+        const size_t from = t.empty() ? 0 : rng() % (t.size() + 1);
+        const FoldedFinder::Span got = FoldedFinder(needle, how, freq).match(t, from);
+        const Span ruled = MatchRule(needle, how).match(t, from);
+        ASSERT_EQ(got.pos, ruled.pos) << round;
+        ASSERT_EQ(got.end, ruled.end) << round;
+        found += ruled.pos != Span::npos;
+        longOnes += ruled.pos != Span::npos && t.size() > 130;
+    }
+    EXPECT_GT(found, 4000);
+    EXPECT_GT(longOnes, 1000);
 }
 
 TEST(FulltextFinder, OneMarkInAMarkPoorTextIsPassedOver) {
@@ -401,7 +483,9 @@ TEST_F(FulltextScan, ADamagedTextIsSkippedAndTheScanGoesOn) {
         Catalogue c = Catalogue::open(PathResolver(dir.path()));
         std::vector<std::string> seen;
         ScanHooks hooks;
-        hooks.found = [&](const Hit& h) { seen.push_back(std::to_string(h.recno) + ":" + std::to_string(h.count)); };
+        hooks.found = [&](const Hit& h) {
+            seen.push_back(std::to_string(h.recno) + ":" + std::to_string(h.count));
+        };
         hooks.skipped = [&](uint32_t r, const std::string& why) {
             seen.push_back("skip " + std::to_string(r));
             EXPECT_NE(why.find("record 5"), std::string::npos) << why;

@@ -3,8 +3,8 @@
 // data\LibList) written by our dBase writer, from the fields of the catalogue schema.
 
 #include "reader/helpers/cp1256.h"
-#include "reader/library/catalogue_schema.h"
 #include "reader/helpers/dbf.h"
+#include "reader/library/catalogue_schema.h"
 #include "reader/platform/test_support.h"
 
 #include <filesystem>
@@ -41,9 +41,11 @@ struct CatalogueFiles {
     std::filesystem::path main = "data/LibMain.dbf", list = "data/LibList.dbf";
 };
 
-// A book and a chapter as the tables store them (cp1256 bytes; cp() turns UTF-8 into them).
+// A book and a chapter as the tables store them (cp1256 bytes, references for the characters the code
+// page lacks; cp() turns UTF-8 into them).
 struct BookRow {
-    std::string code, name, writer = {}, publisher = {}, lan = "1", idall = "0", idpersian = "0", idarabic = "0";
+    std::string code, name, writer = {}, publisher = {}, lan = "1", idall = "0", idpersian = "0",
+                            idarabic = "0";
     bool deleted = false;
 };
 struct ChapterRow {
@@ -52,7 +54,7 @@ struct ChapterRow {
 };
 
 inline std::string cp(std::string_view utf8) {
-    return cp1256::fromUtf8(utf8);
+    return cp1256::fromUtf8(utf8, cp1256::Unmapped::Reference);
 }
 
 // The catalogue of a test library: data\LibMain and data\LibList below base.
@@ -103,7 +105,8 @@ inline void setMemoLength(const std::filesystem::path& base, uint32_t recno, uin
         const dbf::Table t = dbf::Table::open(dbfPath);
         offset = t.memoSpan(recno, t.fieldIndex("DSC")).offset;
     }
-    const unsigned char be[4] = {static_cast<unsigned char>(length >> 24), static_cast<unsigned char>(length >> 16),
+    const unsigned char be[4] = {static_cast<unsigned char>(length >> 24),
+                                 static_cast<unsigned char>(length >> 16),
                                  static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length)};
     {
         std::fstream out(fpt, std::ios::binary | std::ios::in | std::ios::out);

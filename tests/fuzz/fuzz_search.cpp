@@ -1,9 +1,10 @@
 // Fuzz target of the full-text search and its result page: a term and a chapter text from the input.
-// The exact folded search agrees with a plain one over sp2's mapping, and the comparison that passes
+// The finder finds what the matching rule written plainly finds (MatchRule: references as the
+// characters they stand for, marks passed over, the Uthmani spellings), in both comparisons and with
+// probes chosen from the default or from the text's own byte frequencies; the comparison that passes
 // over vowel marks finds every text the exact one finds, no later; the condition, the anchor, the
-// marking and the line breaks run whole; probes chosen from the text's own byte frequencies find the
-// same match as the default ones. Input: an option byte (its value modulo 3 is the mode, and the
-// option group's value when the result opens), the term, a zero byte, then the text.
+// marking and the line breaks run whole. Input: an option byte (its value modulo 3 is the mode, and
+// the option group's value when the result opens), the term, a zero byte, then the text.
 
 #include "reader/helpers/text.h"
 #include "reader/library/fulltext.h"
@@ -15,6 +16,18 @@
 
 using namespace tavorin;
 
+namespace {
+
+// The finder's match against the rule's, from a place the input chooses.
+void agree(std::string_view term, std::string_view text, fulltext::Comparison how,
+           const fulltext::ByteFrequency& freq, size_t from) {
+    const fulltext::Span got = fulltext::FoldedFinder{std::string(term), how, freq}.match(text, from);
+    const fulltext::Span want = fulltext::MatchRule(sp2(term), how).match(text, from);
+    if (got.pos != want.pos || got.end != want.end) std::abort();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const std::string_view in(reinterpret_cast<const char*>(data) + 1, size - 1);
@@ -22,27 +35,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (zero == std::string_view::npos) return 0;
     const std::string_view term = in.substr(0, zero), text = in.substr(zero + 1);
     const int mode = data[0] % 3, option = (data[0] / 3) % 3;
-
-    const fulltext::FoldedFinder finder{std::string(term), fulltext::Comparison::Exact};
-    const std::string folded = sp2(text), needle = sp2(term);
-    const size_t want = needle.empty() ? std::string::npos : folded.find(needle);
-    const size_t got = finder.find(text);
-    if ((want == std::string::npos) != (got == fulltext::FoldedFinder::npos) ||
-        (got != fulltext::FoldedFinder::npos && got != want))
-        std::abort();
-    if (fulltext::comparisonFor(term) == fulltext::Comparison::MarkFree) {
-        const fulltext::FoldedFinder::Span bare = fulltext::FoldedFinder{std::string(term)}.match(text);
-        if (got != fulltext::FoldedFinder::npos &&
-            (bare.pos > got || bare.end > text.size() || bare.end <= bare.pos))
-            std::abort();
-    }
+    const size_t from = text.empty() ? 0 : (static_cast<size_t>(data[0]) * 131) % (text.size() + 1);
 
     // Probes chosen from the text's own byte frequencies (as a library's memo file gives them) take
-    // other filters of the vector scan: the match found is the same.
-    const fulltext::ByteFrequency freq = fulltext::ByteFrequency::sample(text);
-    const fulltext::FoldedFinder::Span flat = fulltext::FoldedFinder{std::string(term)}.match(text);
-    const fulltext::FoldedFinder::Span tuned = fulltext::FoldedFinder{std::string(term), freq}.match(text);
-    if (flat.pos != tuned.pos || flat.end != tuned.end) std::abort();
+    // other filters of the vector scan than the default ones: the match found is the rule's either way.
+    const fulltext::ByteFrequency flat, tuned = fulltext::ByteFrequency::sample(text);
+    for (const fulltext::ByteFrequency* freq : {&flat, &tuned}) {
+        agree(term, text, fulltext::Comparison::Exact, *freq, 0);
+        agree(term, text, fulltext::comparisonFor(term), *freq, from);
+    }
+    if (fulltext::comparisonFor(term) == fulltext::Comparison::MarkFree) {
+        const size_t exact =
+            fulltext::FoldedFinder{std::string(term), fulltext::Comparison::Exact}.find(text);
+        const fulltext::Span bare = fulltext::FoldedFinder{std::string(term)}.match(text);
+        if (exact != fulltext::FoldedFinder::npos &&
+            (bare.pos > exact || bare.end > text.size() || bare.end <= bare.pos))
+            std::abort();
+    }
 
     const fulltext::Query q = fulltext::makeQuery(term, mode);
     volatile bool hit = fulltext::Matcher(q).matches(text);

@@ -20,7 +20,8 @@ for folder in (os.path.join(fixtures, "dbf"), os.path.join(fixtures, "library", 
         if name.lower().endswith(".dbf"):
             sources.append(os.path.join(folder, name))
 
-terms = ["متن".encode("cp1256"), "فصل يک".encode("cp1256"), b"x", "الكتاب".encode("cp1256")]
+terms = ["متن".encode("cp1256"), "فصل يک".encode("cp1256"), b"x", "الكتاب".encode("cp1256"),
+         "الصلاة".encode("cp1256"), "آمنوا".encode("cp1256")]
 for n, path in enumerate(sources):
     stem = path[:-4]
     memo, kind = b"", b"n"
@@ -36,3 +37,18 @@ for n, path in enumerate(sources):
         for option, term in enumerate(terms):
             with open(os.path.join(search, "%s-%d" % (name, option)), "wb") as f:
                 f.write(bytes([option % 3]) + term + b"\0" + memo)
+
+# Uthmani verses as the disc holds them: the characters the code page lacks as references.
+def held(text):
+    out = b""
+    for c in text:
+        try:
+            out += c.encode("cp1256")
+        except UnicodeEncodeError:
+            out += b"&#%d;" % ord(c)
+    return out
+
+verses = "ذَٰلِكَ ٱلْكِتَٰبُ لَا رَيْبَ ۛ فِيهِ ۛ هُدًى لِّلْمُتَّقِينَ (2)\r ٱلَّذِينَ يُؤْمِنُونَ بِٱلْغَيْبِ وَيُقِيمُونَ ٱلصَّلَوٰةَ (3)\r إِنَّ ٱلَّذِينَ ءَامَنُوا۟ وَمُوسَىٰٓ إِبْرَٰهِۦمَ"
+for option, term in enumerate(terms):
+    with open(os.path.join(search, "uthmani-%d" % option), "wb") as f:
+        f.write(bytes([option % 3]) + term + b"\0" + held(verses))
