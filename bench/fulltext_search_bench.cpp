@@ -2,7 +2,8 @@
 // file, measured side by side in one run, repeated, medians: warm on one core and on all cores, in this
 // process and through tavorin-cli, and cold (the library's own files evicted from the page cache) beside
 // the time dd takes to read the memo file cold. Then bare Arabic words over a library whose Arabic books
-// are vowelled, beside the exact comparison of the same terms. Run with --help for the arguments.
+// are vowelled, beside the exact comparison of the same terms, and over the same library written as
+// the Uthmani script writes it, with references. Run with --help for the arguments.
 
 #include "bench/bench_support.h"
 #include "reader/helpers/cp1256.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -35,8 +37,10 @@ namespace {
 constexpr uint64_t kTextBytes = 1ull << 30;
 constexpr int kPlainBooks = 500; // as `discbuilder --synthetic 500 200000 1073741824` writes it
 
-const char* const kHelp = R"(Usage: fulltext_search_bench [--library DIR] [--vowelled-library DIR] [--only plain|vowelled]
-                             [--runs N] [--cpu C] [--threads N] [--cli FILE] [--also-cli FILE] [--no-cold]
+const char* const kHelp =
+    R"(Usage: fulltext_search_bench [--library DIR] [--vowelled-library DIR] [--references-library DIR]
+                             [--only plain|vowelled|references] [--runs N] [--cpu C] [--threads N]
+                             [--cli FILE] [--also-cli FILE] [--no-cold]
 
 Times whole full-text searches over a 1 GiB library of 200,000 chapters.
 
@@ -54,12 +58,17 @@ and a two-word phrase (mode 2). For each row, side by side in one run and repeat
                             beside `dd bs=1M` reading the memo file cold
 Every run of a row starts cold, so that the warm runs find the page cache as the first search
 left it. The vowelled table then times bare words over a vowelled library beside the exact
-comparison of the same terms (one thread and N threads).
+comparison of the same terms (one thread and N threads); the references table the same bare words
+over that library and over the same one with references (`discbuilder --synthetic ... --vowel-arabic
+--references`: the same words as the Uthmani script writes them), which must find as many.
 
   --library DIR           a library as `discbuilder --synthetic` writes it; default: one written
                           once below the build folder (bench-cache/fulltext-synthetic, 500 books)
   --vowelled-library DIR  likewise with --vowel-arabic; default bench-cache/fulltext-vowelled
-  --only plain|vowelled   run one of the two tables
+  --references-library DIR likewise with --vowel-arabic --references; default
+                          bench-cache/fulltext-references
+  --only plain|vowelled|references
+                          run one of the three tables
   --runs N                repetitions of each measurement (default 5)
   --cpu C                 the CPU of the one-core columns (default: the last the process may use)
   --threads N             threads of the vowelled table's parallel column (default: all CPUs)
@@ -71,8 +80,8 @@ comparison of the same terms (one thread and N threads).
 )";
 
 struct Options {
-    fs::path dir, vowelledDir;
-    bool own = true, ownVowelled = true;
+    fs::path dir, vowelledDir, referencesDir;
+    bool own = true, ownVowelled = true, ownReferences = true;
     std::string only;
     int runs = 5;
     int cpu = -1;
@@ -269,7 +278,8 @@ std::vector<std::string> rgArgs(const fs::path& memo, const std::vector<std::str
     return a;
 }
 
-std::vector<std::string> cliArgs(const fs::path& cli, const fs::path& dir, const std::string& typed, int mode) {
+std::vector<std::string> cliArgs(const fs::path& cli, const fs::path& dir, const std::string& typed,
+                                 int mode) {
     return {cli.string(), "--dir", dir.string(), "--raw", "search", "--mode", std::to_string(mode), typed};
 }
 
@@ -377,7 +387,8 @@ void plainTable(const Options& o) {
             s.add(k + "1 first", one.firstMs);
             s.add(k + "N", many.wallMs);
             if (counts.count(k) && (counts[k] != one.count || counts[k] != many.count))
-                std::printf("  MISMATCH in %s: %d, %d and %d results\n", r.label, counts[k], one.count, many.count);
+                std::printf("  MISMATCH in %s: %d, %d and %d results\n", r.label, counts[k], one.count,
+                            many.count);
             counts[k] = one.count;
             rssKb[k] = std::max(rssKb[k], one.rssGrowKb);
             anonKb[k] = std::max(anonKb[k], one.anonGrowKb);
@@ -396,26 +407,30 @@ void plainTable(const Options& o) {
     std::printf("load average after: %s\n\n", loadAverage().c_str());
 
     std::printf("%-12s %4s %7s | %7s %7s %6s %7s | %7s %7s | %7s %7s | %7s %7s", "term", "mode", "results",
-                "1-core", "ms/GiB", "first", "RSS+MiB", "N-core", "ms/GiB", "cli 1", "cli N", "rg 1", "grep 1");
+                "1-core", "ms/GiB", "first", "RSS+MiB", "N-core", "ms/GiB", "cli 1", "cli N", "rg 1",
+                "grep 1");
     if (alsoCli) std::printf(" | %7s %7s", "also 1", "also N");
     std::printf(" | %6s %6s\n", "cli/rg", "1c/rg");
     for (const Row& r : rows) {
         const std::string k = r.label;
         const double one = s.median(k + "1"), many = s.median(k + "N"), rgMs = s.median(k + "rg");
-        std::printf("%-12s %4d %7d | %7s %7s %6s %7.1f | %7s %7s | %7s %7s | %7s %7s", r.label, r.mode, counts[k],
-                    cell(one).c_str(), cell(one / gib).c_str(), cell(s.median(k + "1 first")).c_str(),
-                    static_cast<double>(rssKb[k]) / 1024, cell(many).c_str(), cell(many / gib).c_str(),
-                    cell(s.median(k + "cli 1")).c_str(), cell(s.median(k + "cli N")).c_str(), cell(rgMs).c_str(),
+        std::printf("%-12s %4d %7d | %7s %7s %6s %7.1f | %7s %7s | %7s %7s | %7s %7s", r.label, r.mode,
+                    counts[k], cell(one).c_str(), cell(one / gib).c_str(),
+                    cell(s.median(k + "1 first")).c_str(), static_cast<double>(rssKb[k]) / 1024,
+                    cell(many).c_str(), cell(many / gib).c_str(), cell(s.median(k + "cli 1")).c_str(),
+                    cell(s.median(k + "cli N")).c_str(), cell(rgMs).c_str(),
                     cell(s.median(k + "grep")).c_str());
-        if (alsoCli) std::printf(" | %7s %7s", cell(s.median(k + "also 1")).c_str(), cell(s.median(k + "also N")).c_str());
+        if (alsoCli)
+            std::printf(" | %7s %7s", cell(s.median(k + "also 1")).c_str(),
+                        cell(s.median(k + "also N")).c_str());
         std::printf(" | %6s %6s\n", ratio(s.median(k + "cli 1"), rgMs).c_str(), ratio(one, rgMs).c_str());
         if (anonKb[k] > 4096) std::printf("  anonymous memory grew %ld kB\n", anonKb[k]);
     }
     if (o.cold) {
         const double dd = s.median("dd cold");
         std::printf("\ncold (memo file evicted before each): dd bs=1M reads it in %s ms\n", cell(dd).c_str());
-        std::printf("%-12s | %7s %7s %7s %7s | %9s %9s\n", "term", "1-core", "N-core", "cli N", "rg 1", "N-core/dd",
-                    "N/1-core");
+        std::printf("%-12s | %7s %7s %7s %7s | %9s %9s\n", "term", "1-core", "N-core", "cli N", "rg 1",
+                    "N-core/dd", "N/1-core");
         for (const Row& r : rows) {
             const std::string k = r.label;
             const double one = s.median(k + "1 cold"), many = s.median(k + "N cold");
@@ -428,28 +443,52 @@ void plainTable(const Options& o) {
                 "       cold N-core <= 1.2 x dd and never above cold 1-core; RSS+ < 64 MiB\n");
 }
 
-// Bare terms over the vowelled library: the scan that passes over the marks, then the exact
-// comparison of the same bytes (what the search did before it knew of marks), one after the other.
-void vowelledTable(const Options& o) {
-    if (o.ownVowelled && !fs::exists(o.vowelledDir / kStamp)) {
-        const auto t0 = Clock::now();
-        disc::writeSyntheticLibrary(static_cast<int>(kBooks), static_cast<int>(kChapters), kTextBytes, o.vowelledDir,
-                                    1, true);
-        std::ofstream(o.vowelledDir / kStamp) << "built\n";
-        std::printf("vowelled library written in %.1f s\n", msSince(t0) / 1000);
-    }
-    const Library lib(o.vowelledDir);
-    lib.warmAll();
-    const unsigned threads = o.threads ? o.threads : static_cast<unsigned>(std::max<size_t>(1, allowedCpus().size()));
-    const std::vector<Row> terms = {
+// The vowelled library (with references: as the Uthmani script writes it), written once.
+void ensureVowelled(const fs::path& dir, bool own, bool references) {
+    if (!own || fs::exists(dir / kStamp)) return;
+    const auto t0 = Clock::now();
+    disc::writeSyntheticLibrary(static_cast<int>(kBooks), static_cast<int>(kChapters), kTextBytes, dir, 1,
+                                true, references);
+    std::ofstream(dir / kStamp) << "built\n";
+    std::printf("%s library written in %.1f s\n", references ? "references" : "vowelled", msSince(t0) / 1000);
+}
+
+unsigned threadsOf(const Options& o) {
+    return o.threads ? o.threads : static_cast<unsigned>(std::max<size_t>(1, allowedCpus().size()));
+}
+
+// One search with one thread and one with N, their times added under key + "1" and key + "n".
+std::pair<Figures, Figures> oneAndN(const fs::path& dir, const fulltext::Query& q, unsigned threads,
+                                    Samples& s, const std::string& key) {
+    const Figures one = search(dir, q, 1), many = search(dir, q, threads);
+    s.add(key + "1", one.wallMs);
+    s.add(key + "n", many.wallMs);
+    return {one, many};
+}
+
+// The bare Arabic terms of the vowelled tables.
+const std::vector<Row>& bareTerms() {
+    static const std::vector<Row> terms = {
         {"rare word", cp1256::fromUtf8("ظثظث"), 0}, // planted in 10 chapters, no marks around it
         {"common word", cp1256::fromUtf8("الله"), 0},
         {"two words", cp1256::fromUtf8("الذين امنوا"), 0}, // the alef of the second stands for آ
     };
-    std::printf("\nvowelled library: memo file %.2f GiB, %u threads for the parallel column, %d runs, medians\n",
-                static_cast<double>(fs::file_size(lib.memo)) / (1 << 30), threads, o.runs);
-    std::printf("%-12s %4s | %9s %9s %9s | %9s %9s %9s | %6s\n", "term", "mode", "bare res", "1-thr ms", "N-thr ms",
-                "exact res", "1-thr ms", "N-thr ms", "ratio");
+    return terms;
+}
+
+// Bare terms over the vowelled library: the scan that passes over the marks, then the exact
+// comparison of the same bytes (what the search did before it knew of marks), one after the other.
+void vowelledTable(const Options& o) {
+    ensureVowelled(o.vowelledDir, o.ownVowelled, false);
+    const Library lib(o.vowelledDir);
+    lib.warmAll();
+    const unsigned threads = threadsOf(o);
+    const std::vector<Row>& terms = bareTerms();
+    std::printf(
+        "\nvowelled library: memo file %.2f GiB, %u threads for the parallel column, %d runs, medians\n",
+        static_cast<double>(fs::file_size(lib.memo)) / (1 << 30), threads, o.runs);
+    std::printf("%-12s %4s | %9s %9s %9s | %9s %9s %9s | %6s\n", "term", "mode", "bare res", "1-thr ms",
+                "N-thr ms", "exact res", "1-thr ms", "N-thr ms", "ratio");
     for (const Row& t : terms) {
         std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.typed).c_str());
         for (int mode : {0, 1, 2}) {
@@ -459,23 +498,61 @@ void vowelledTable(const Options& o) {
             Samples s;
             Figures b1, bn, e1, en;
             for (int run = 0; run < o.runs; ++run) {
-                b1 = search(o.vowelledDir, bare, 1);
-                bn = search(o.vowelledDir, bare, threads);
-                e1 = search(o.vowelledDir, exact, 1);
-                en = search(o.vowelledDir, exact, threads);
-                s.add("b1", b1.wallMs);
-                s.add("bn", bn.wallMs);
-                s.add("e1", e1.wallMs);
-                s.add("en", en.wallMs);
+                std::tie(b1, bn) = oneAndN(o.vowelledDir, bare, threads, s, "b");
+                std::tie(e1, en) = oneAndN(o.vowelledDir, exact, threads, s, "e");
             }
             std::printf("%-12s %4d | %9d %9.1f %9.1f | %9d %9.1f %9.1f | %6s\n", t.label, mode, b1.count,
                         s.median("b1"), s.median("bn"), e1.count, s.median("e1"), s.median("en"),
                         ratio(s.median("b1"), s.median("e1")).c_str());
-            if (bn.count != b1.count || en.count != e1.count) std::printf("  MISMATCH: other results with threads\n");
+            if (bn.count != b1.count || en.count != e1.count)
+                std::printf("  MISMATCH: other results with threads\n");
             if (b1.count < e1.count) std::printf("  LOST: the bare search found fewer than the exact one\n");
         }
     }
     std::printf("goal: bare 1-thread time <= 1.5 x exact 1-thread time (ratio <= 1.5)\n");
+}
+
+// The same bare terms over the vowelled library and over the same library with references, one
+// after the other: the references cost no more than a share of the time, and find as much.
+void referencesTable(const Options& o) {
+    ensureVowelled(o.vowelledDir, o.ownVowelled, false);
+    ensureVowelled(o.referencesDir, o.ownReferences, true);
+    const Library plain(o.vowelledDir), refs(o.referencesDir);
+    const unsigned threads = threadsOf(o);
+    std::printf(
+        "\nreferences library: memo file %.2f GiB beside the vowelled one's %.2f GiB, %u threads, %d runs, "
+        "medians\n",
+        static_cast<double>(fs::file_size(refs.memo)) / (1 << 30),
+        static_cast<double>(fs::file_size(plain.memo)) / (1 << 30), threads, o.runs);
+    // The same words take more bytes with references: the time per GiB too.
+    const double grown =
+        static_cast<double>(fs::file_size(refs.memo)) / static_cast<double>(fs::file_size(plain.memo));
+    std::printf("%-12s %4s | %9s %9s %9s | %9s %9s %9s | %6s %6s %7s\n", "term", "mode", "vowel res",
+                "1-thr ms", "N-thr ms", "refs res", "1-thr ms", "N-thr ms", "ratio1", "ratioN", "per GiB");
+    for (const Row& t : bareTerms()) {
+        std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.typed).c_str());
+        for (int mode : {0, 1, 2}) {
+            const fulltext::Query q = fulltext::makeQuery(t.typed, mode);
+            Samples s;
+            Figures v1, vn, r1, rn;
+            for (int run = 0; run < o.runs; ++run) {
+                plain.warmAll();
+                std::tie(v1, vn) = oneAndN(o.vowelledDir, q, threads, s, "v");
+                refs.warmAll();
+                std::tie(r1, rn) = oneAndN(o.referencesDir, q, threads, s, "r");
+            }
+            std::printf("%-12s %4d | %9d %9.1f %9.1f | %9d %9.1f %9.1f | %6s %6s %7s\n", t.label, mode,
+                        v1.count, s.median("v1"), s.median("vn"), r1.count, s.median("r1"), s.median("rn"),
+                        ratio(s.median("r1"), s.median("v1")).c_str(),
+                        ratio(s.median("rn"), s.median("vn")).c_str(),
+                        ratio(s.median("r1") / grown, s.median("v1")).c_str());
+            if (r1.count != v1.count)
+                std::printf("  MISMATCH: the references library finds other chapters\n");
+        }
+    }
+    std::printf(
+        "goal: with references <= 1.3 x the vowelled library (ratio <= 1.3); per GiB: the one-thread\n"
+        "      time over the references library per GiB of memo beside the vowelled one's\n");
 }
 
 } // namespace
@@ -485,6 +562,7 @@ int main(int argc, char** argv) {
     Options o;
     o.dir = build / "bench-cache" / "fulltext-synthetic";
     o.vowelledDir = build / "bench-cache" / "fulltext-vowelled";
+    o.referencesDir = build / "bench-cache" / "fulltext-references";
     o.cli = build / "bin" / "tavorin-cli";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -495,7 +573,8 @@ int main(int argc, char** argv) {
         } else if (a == "--no-cold") {
             o.cold = false;
         } else if (!hasValue) {
-            std::fprintf(stderr, "fulltext_search_bench: %s needs a value (--help lists the arguments)\n", a.c_str());
+            std::fprintf(stderr, "fulltext_search_bench: %s needs a value (--help lists the arguments)\n",
+                         a.c_str());
             return 2;
         } else if (a == "--library") {
             o.dir = argv[++i];
@@ -503,6 +582,9 @@ int main(int argc, char** argv) {
         } else if (a == "--vowelled-library") {
             o.vowelledDir = argv[++i];
             o.ownVowelled = false;
+        } else if (a == "--references-library") {
+            o.referencesDir = argv[++i];
+            o.ownReferences = false;
         } else if (a == "--only") {
             o.only = argv[++i];
         } else if (a == "--runs") {
@@ -522,8 +604,9 @@ int main(int argc, char** argv) {
         }
     }
     try {
-        if (o.only != "vowelled") plainTable(o);
-        if (o.only != "plain") vowelledTable(o);
+        if (o.only.empty() || o.only == "plain") plainTable(o);
+        if (o.only.empty() || o.only == "vowelled") vowelledTable(o);
+        if (o.only.empty() || o.only == "references") referencesTable(o);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fulltext_search_bench: %s\n", e.what());
         return 1;

@@ -28,10 +28,12 @@ const char* usage =
     "      --qt-runtime DIR    the Qt runtime that qt_runtime.sh assembled (its qt folder): the disc\n"
     "                          carries it as CAB\\qt and its programs run on it; without it they use\n"
     "                          the system's Qt\n"
-    "  discbuilder --synthetic BOOKS CHAPTERS BYTES OUT [--seed N] [--vowel-arabic]\n"
+    "  discbuilder --synthetic BOOKS CHAPTERS BYTES OUT [--seed N] [--vowel-arabic [--references]]\n"
     "      Writes OUT/data/LibMain.dbf and OUT/data/LibList.dbf (+ memo): BOOKS books, CHAPTERS\n"
     "      chapters in all and about BYTES bytes of chapter text, the same for the same seed (default 1).\n"
     "      --vowel-arabic  the Arabic books' texts are vowelled as the sample Qurans are\n"
+    "      --references    and written as the Uthmani script writes them, the characters the code page\n"
+    "                      lacks as references (the same library otherwise)\n"
     "  discbuilder --help\n";
 
 bool number(const char* text, unsigned long long& value) {
@@ -53,18 +55,21 @@ int synthetic(int argc, char** argv, int i) {
         books == 0 || books > 1000000 || chapters < books || chapters > 100000000)
         return fail("--synthetic: BOOKS, CHAPTERS and BYTES must be whole numbers, CHAPTERS at least BOOKS");
     std::string out = argv[i + 4];
-    bool vowel = false;
+    bool vowel = false, references = false;
     for (int k = i + 5; k < argc; ++k) {
         if (std::strcmp(argv[k], "--seed") == 0 && k + 1 < argc && number(argv[k + 1], seed)) {
             ++k;
         } else if (std::strcmp(argv[k], "--vowel-arabic") == 0) {
             vowel = true;
+        } else if (std::strcmp(argv[k], "--references") == 0) {
+            references = true;
         } else {
             return fail(std::string("unknown argument ") + argv[k]);
         }
     }
     try {
-        auto s = tavorin::disc::writeSyntheticLibrary(int(books), int(chapters), bytes, out, seed, vowel);
+        auto s = tavorin::disc::writeSyntheticLibrary(int(books), int(chapters), bytes, out, seed, vowel,
+                                                      references);
         std::cout << "synthetic library in " << out << ": " << s.books << " books, " << s.chapters
                   << " chapters, " << s.textBytes << " bytes of text\n";
         return 0;

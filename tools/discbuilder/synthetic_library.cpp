@@ -1,9 +1,9 @@
 #include "tools/discbuilder/synthetic_library.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/helpers/dbf.h"
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue_schema.h"
-#include "reader/helpers/dbf.h"
 #include "tools/discbuilder/sample_catalogue.h"
 #include "tools/discbuilder/sample_text.h"
 
@@ -69,6 +69,54 @@ template <typename Fn> void forEachWord(std::string_view utf8, bool persian, Fn&
         }
     }
     end();
+}
+
+// A vowelled word (cp1256) as the Uthmani script writes it, the way the sample's Uthmani Quran holds
+// it: its characters the code page lacks as references, about as many as that text has (about one a
+// word). The article's alef is alef wasla; a consonant that closes a syllable (after a vowel, without
+// a mark of its own and before no long vowel, as the plain spelling leaves it) takes the Uthmani sukun; in
+// about every third word a fatha's alef is a superscript alef, in every twelfth a pause sign follows.
+std::string uthmaniForm(const std::string& word) {
+    using Byte = unsigned char;
+    constexpr Byte alef = kAlef, lam = 0xE1, fatha = 0xF3, sukun = 0xFA;
+    // FNV-1a: the same choices on every machine.
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : word)
+        hash = (hash ^ static_cast<Byte>(c)) * 0x100000001B3ull;
+    // The article stands at the start, or after a one-letter prefix (wa, li, bi, fa) and its marks.
+    size_t articleAt = 0;
+    if (!word.empty() && std::string_view("\xE6\xE1\xC8\xDD").find(word[0]) != std::string_view::npos) {
+        articleAt = 1;
+        while (articleAt < word.size() && kArabicMarks.find(word[articleAt]) != std::string_view::npos)
+            ++articleAt;
+    }
+    std::string out;
+    out.reserve(word.size() + 16);
+    bool superscript = hash % 3 == 0;
+    for (size_t i = 0; i < word.size(); ++i) {
+        const auto c = static_cast<Byte>(word[i]);
+        const auto next = i + 1 < word.size() ? static_cast<Byte>(word[i + 1]) : 0;
+        if (c == alef && next == lam && (i == 0 || i == articleAt)) {
+            cp1256::appendReference(out, 0x0671);
+        } else if (c == sukun) {
+            cp1256::appendReference(out, 0x06E1);
+        } else if (i > 0 && kArabicMarks.find(word[i - 1]) != std::string_view::npos &&
+                   word[i - 1] != '\xF8' &&
+                   std::string_view("\xC7\xE6\xED\xEC\xC1").find(word[i]) == std::string_view::npos &&
+                   (next == 0 || (kArabicMarks.find(static_cast<char>(next)) == std::string_view::npos &&
+                                  std::string_view("\xC7\xE6\xED\xEC\xC1").find(static_cast<char>(next)) ==
+                                      std::string_view::npos))) {
+            out += static_cast<char>(c);
+            cp1256::appendReference(out, 0x06E1);
+        } else if (c == alef && superscript && i > 0 && static_cast<Byte>(word[i - 1]) == fatha && next) {
+            cp1256::appendReference(out, kSuperscriptAlef);
+            superscript = false;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (hash / 3 % 12 == 0) cp1256::appendReference(out, 0x06DA);
+    return out;
 }
 
 void sortByWeight(std::vector<std::string>& words, std::vector<double>& weights) {
@@ -176,11 +224,14 @@ private:
     std::vector<uint32_t> alias_;
 };
 
-// A language's words packed into one buffer, each followed by a blank, for quick copying.
+// A language's words packed into one buffer, each followed by a blank, for quick copying. A word may
+// be written otherwise than it counts (with references): the text holds the written form, and its
+// length is reckoned with the word, so that the library is the same one but for those forms.
 struct WordSet {
     std::string bytes;
     std::vector<uint32_t> start;
     std::vector<uint8_t> length;
+    std::vector<std::string> written; // empty: each word as it is
     AliasTable alias;
     size_t common = 0; // how many of the first words are common enough for titles
 
@@ -193,6 +244,9 @@ struct WordSet {
         common = std::min<size_t>(words.size(), 400);
     }
     std::string_view word(uint32_t i) const { return std::string_view(bytes).substr(start[i], length[i]); }
+    std::string_view form(uint32_t i) const {
+        return written.empty() ? word(i) : std::string_view(written[i]);
+    }
 };
 
 struct Marker {
@@ -208,9 +262,12 @@ constexpr Marker kMarkers[] = {
 void fillText(std::string& out, size_t target, const WordSet& w, bool persian, Rng& r) {
     out.clear();
     uint32_t sentence = 6 + r.below(14), line = 30 + r.below(90);
-    while (out.size() < target) {
-        const std::string_view word = w.word(w.alias.draw(r));
-        out.append(word);
+    size_t longer = 0; // what the written forms add
+    while (out.size() - longer < target) {
+        const uint32_t i = w.alias.draw(r);
+        const std::string_view form = w.form(i);
+        out.append(form);
+        longer += form.size() - w.word(i).size();
         if (--sentence == 0) {
             out += persian && r.below(10) == 0 ? '\xBF' : '.'; // Arabic question mark or full stop
             sentence = 6 + r.below(14);
@@ -379,7 +436,8 @@ std::vector<uint32_t> markerRecords(uint32_t chapters, uint32_t count) {
 }
 
 SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, int chapters, uint64_t bytes,
-                                       const fs::path& out, uint64_t seed, bool vowelArabic) {
+                                       const fs::path& out, uint64_t seed, bool vowelArabic,
+                                       bool references) {
     if (books < 1 || chapters < books)
         throw BuildError("", "synthetic",
                          "a synthetic library needs at least one book and one chapter a book");
@@ -387,6 +445,8 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
         throw BuildError("", "synthetic", "the vocabulary needs Persian and Arabic words");
     if (vowelArabic && vocabulary.arabicVowelledWords.empty())
         throw BuildError("", "synthetic", "a vowelled library needs vowelled Arabic words");
+    if (references && !vowelArabic)
+        throw BuildError("", "synthetic", "references are added to a vowelled library only");
 
     // Words that hold a marker would make its count inexact.
     std::vector<std::string> markerWords;
@@ -418,6 +478,9 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
     if (vowelArabic) {
         const auto [vw, vg] = filtered(vocabulary.arabicVowelledWords, vocabulary.arabicVowelledWeights);
         vowelled.emplace(vw, vg);
+        if (references)
+            for (const std::string& w : vw)
+                vowelled->written.push_back(uthmaniForm(w));
     }
     const WordSet& arabicText = vowelled ? *vowelled : arabic;
 
@@ -496,8 +559,9 @@ SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, 
 }
 
 SyntheticSummary writeSyntheticLibrary(int books, int chapters, uint64_t bytes, const fs::path& out,
-                                       uint64_t seed, bool vowelArabic) {
-    return writeSyntheticLibrary(defaultVocabulary(), books, chapters, bytes, out, seed, vowelArabic);
+                                       uint64_t seed, bool vowelArabic, bool references) {
+    return writeSyntheticLibrary(defaultVocabulary(), books, chapters, bytes, out, seed, vowelArabic,
+                                 references);
 }
 
 } // namespace tavorin::disc

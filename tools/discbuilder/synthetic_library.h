@@ -59,11 +59,14 @@ struct SyntheticSummary {
 // Writes out/data/LibMain.dbf and out/data/LibList.dbf + .fpt: `books` books (at least 1), `chapters`
 // chapters in all (at least one a book) and about `bytes` bytes of chapter text. vowelArabic: the
 // Arabic books' texts and footnotes are vowelled as the sample Qurans are (their titles stay bare).
+// references (with vowelArabic): those words are written as the Uthmani script writes them, the
+// characters the code page lacks as references (about two words in three hold one); the library is
+// the same one, word for word, only longer by the references.
 SyntheticSummary writeSyntheticLibrary(int books, int chapters, uint64_t bytes,
                                        const std::filesystem::path& out, uint64_t seed,
-                                       bool vowelArabic = false);
+                                       bool vowelArabic = false, bool references = false);
 SyntheticSummary writeSyntheticLibrary(const Vocabulary& vocabulary, int books, int chapters, uint64_t bytes,
                                        const std::filesystem::path& out, uint64_t seed,
-                                       bool vowelArabic = false);
+                                       bool vowelArabic = false, bool references = false);
 
 } // namespace tavorin::disc

@@ -1,9 +1,11 @@
 #include "tools/discbuilder/synthetic_library.h"
 
 #include "reader/helpers/cp1256.h"
-#include "reader/helpers/text.h"
 #include "reader/helpers/dbf.h"
+#include "reader/helpers/text.h"
+#include "reader/library/fulltext.h"
 #include "reader/library/test_support.h"
+#include "tools/discbuilder/sample_catalogue.h"
 #include "tools/discbuilder/sample_text.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,35 @@ TEST(SyntheticLibrary, VowelledArabicBooksHoldTheMarksTheirTitlesDoNot) {
         }
         EXPECT_EQ(vowelledTexts > 0, vowel);
     }
+}
+
+// With references: the same library word for word, written as the Uthmani script writes it, so that
+// every word typed bare finds the same chapters in both.
+TEST(SyntheticLibrary, ReferencesWriteTheSameWordsTheUthmaniWay) {
+    ScratchDir dir;
+    writeSyntheticLibrary(smallVocabulary(), 6, 80, 80'000, dir.path() / "vowelled", 5, true);
+    writeSyntheticLibrary(smallVocabulary(), 6, 80, 80'000, dir.path() / "uthmani", 5, true, true);
+    auto plain = dbf::Table::open(dir.path() / "vowelled" / "data" / "LibList.dbf");
+    auto uthmani = dbf::Table::open(dir.path() / "uthmani" / "data" / "LibList.dbf");
+    ASSERT_EQ(plain.recordCount(), uthmani.recordCount());
+    const int dsc = plain.fieldIndex("dsc");
+    std::vector<fulltext::Matcher> words;
+    for (const char* w : {"الله", "الكتاب", "قال", "على", "هدى"})
+        words.emplace_back(fulltext::makeQuery(cp1256::fromUtf8(w), 0));
+    size_t references = 0, hits = 0;
+    for (uint32_t r = 1; r <= plain.recordCount(); ++r) {
+        const std::string_view a = plain.memo(r, dsc), b = uthmani.memo(r, dsc);
+        EXPECT_EQ(a.find("&#"), std::string_view::npos) << r;
+        references += TADAD_("&#1649;", b) + TADAD_("&#1761;", b);
+        for (const fulltext::Matcher& m : words) {
+            EXPECT_EQ(m.matches(a), m.matches(b)) << r;
+            hits += m.matches(a);
+        }
+    }
+    EXPECT_GT(references, 100u); // the article's alef wasla, the Uthmani sukun
+    EXPECT_GT(hits, 50u);
+    EXPECT_THROW(writeSyntheticLibrary(smallVocabulary(), 6, 80, 80'000, dir.path() / "bare", 5, false, true),
+                 BuildError);
 }
 
 TEST(SyntheticLibrary, TablesHoldWhatWasAskedForWithMarkersAtKnownPlaces) {
