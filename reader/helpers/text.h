@@ -37,13 +37,15 @@ inline constexpr CodeRange kReferenceMarks[] = {
 // A bare alef typed without marks also stands for the alef forms (hamza above, hamza below, madda).
 inline constexpr unsigned char kAlef = 0xC7;
 inline constexpr std::string_view kAlefForms = "\xC3\xC5\xC2";
-inline constexpr unsigned char kAlefMadda = 0xC2;
+inline constexpr unsigned char kAlefMadda = 0xC2, kAlefHamza = 0xC3, kYehHamza = 0xC6;
 inline constexpr char32_t kSuperscriptAlef = 0x0670;
 // Spellings of the Uthmani script that a letter typed without marks stands for besides itself and its
 // forms: the characters written, in order, the marks between them passed over. A spelling that begins
-// with a mark (the superscript alef) is read among the marks of the letter before it.
+// with a mark (the superscript alef, the hamza written on a tatweel) is read among the marks of the
+// letter before it. (A letter with spellings is never the search's probe letter: yeh and the common
+// letters keep none, so that Persian text is searched as fast as before.)
 struct Spelling {
-    unsigned char typed; // a byte of the term
+    unsigned char typed; // a byte of the term, as sp2 leaves it
     std::u32string_view written;
 };
 inline constexpr Spelling kSpellings[] = {
@@ -52,6 +54,10 @@ inline constexpr Spelling kSpellings[] = {
     {kAlef, U"\u0648\u0670"},      // waw carrying it: صلوٰة for صلاة
     {kAlef, U"\u0649\u0670"},      // alef maksura carrying it: موسىٰ for موسا
     {kAlefMadda, U"\u0621\u0627"}, // hamza and alef: ءامنوا for آمنوا
+    {kAlefMadda, U"\u0654\u0627"}, // hamza on a tatweel and alef: فـَٔامنوا for فآمنوا
+    {kAlefHamza, U"\u0654"},       // hamza on a tatweel: يسـَٔلونك for يسألونك
+    {kAlef, U"\u0654"},            // and for the bare alef that stands for alef hamza
+    {kYehHamza, U"\u0654"},        // and for yeh hamza: سيّـَٔة for سيئة
 };
 
 // Alef maksura (0xEC) -> yeh (0xED), keheh (0x98) -> kaf (0xDF). Same length.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -52,9 +53,9 @@ struct Tables {
     std::vector<std::pair<char32_t, std::u32string>> spellings;
     // The references a typed byte's spellings hold, by what the byte-wise verification does with them.
     struct Held {
-        char32_t inRun[2] = {};  // marks that begin or end a spelling (the superscript alef): the rule tells
-        char32_t alone[2] = {};  // letters that are a whole spelling (alef wasla): a match
-        char32_t partly[2] = {}; // letters that begin or end a longer spelling: the rule tells
+        char32_t inRun[4] = {};  // marks that begin or end a spelling (the superscript alef): the rule tells
+        char32_t alone[4] = {};  // letters that are a whole spelling (alef wasla): a match
+        char32_t partly[4] = {}; // letters that begin or end a longer spelling: the rule tells
     };
     Held held[256];
     bool markChar[0x300]; // U+0600 to U+08FF: the marks of kArabicMarks and kReferenceMarks
@@ -95,7 +96,12 @@ struct Tables {
                 spellBeforeLast[sp.typed][static_cast<Byte>(';')] = true;
             spellings.emplace_back(unit[sp.typed], std::move(written));
             Held& h = held[sp.typed];
-            auto put = [](char32_t(&set)[2], char32_t c) { set[set[0] && set[0] != c ? 1 : 0] = c; };
+            auto put = [](char32_t(&set)[4], char32_t c) {
+                size_t i = 0;
+                while (set[i] && set[i] != c)
+                    if (++i == std::size(set)) std::abort(); // more than the letter tables hold today
+                set[i] = c;
+            };
             for (char32_t c : {sp.written.front(), sp.written.back()}) {
                 if (!cp1256::heldAsReference(c)) continue;
                 if (isMark(c))
@@ -106,7 +112,9 @@ struct Tables {
         }
     }
     bool isMark(char32_t c) const { return c >= 0x600 && c < 0x900 && markChar[c - 0x600]; }
-    static bool in(const char32_t (&set)[2], char32_t c) { return set[0] == c || set[1] == c; }
+    static bool in(const char32_t (&set)[4], char32_t c) {
+        return set[0] == c || set[1] == c || set[2] == c || set[3] == c;
+    }
     char32_t foldChar(char32_t c) const {
         Byte b = 0;
         return byteOf(c, b) ? unit[b] : c;
@@ -655,7 +663,7 @@ constexpr size_t kUnsure = FoldedFinder::npos - 1;
 namespace {
 // The end of the marks at s[p] on, references among them, or npos where one of them is in `stop`.
 inline __attribute__((always_inline)) size_t marksAhead(const unsigned char* s, size_t n, size_t p,
-                                                        const char32_t (&stop)[2]) {
+                                                        const char32_t (&stop)[4]) {
     const Tables& tb = tables();
     char32_t ref = 0;
     for (;;) {
@@ -705,7 +713,7 @@ inline __attribute__((always_inline)) FoldedFinder::Span FoldedFinder::verifyAro
         }
         e = p + 1;
     }
-    constexpr char32_t none[2] = {};
+    constexpr char32_t none[4] = {};
     const size_t end = marksAhead(s, n, e, none);
     size_t q = c; // the start of the letter matched last
     for (size_t t = a_; t-- > 0;) {

@@ -136,8 +136,12 @@ TEST(FulltextMatcher, TodaysSpellingFindsTheUthmaniText) {
         {"x إِبْرَٰهِيمَ y", "ابراهيم", 1, true},
         {"x ٱلصَّلَوٰةَ y", "الصلاة", 1, true}, // the waw that carries a superscript alef
         {"x ٱلْحَيَوٰةِ y", "الحياة", 1, true},
-        {"x مُوسَىٰ y", "موسا", 0, true},    // the alef maksura that carries one
-        {"x ءَامَنُوا۟ y", "آمنوا", 0, true}, // hamza and alef for alef madda
+        {"x مُوسَىٰ y", "موسا", 0, true},       // the alef maksura that carries one
+        {"x ءَامَنُوا۟ y", "آمنوا", 0, true},    // hamza and alef for alef madda
+        {"x فَـَٔامَنُوا۟ y", "فآمنوا", 0, true},  // the hamza on a tatweel and alef
+        {"x يَسۡـَٔلُونَكَ y", "يسألونك", 0, true}, // the hamza on a tatweel for alef hamza
+        {"x يَسۡـَٔلُونَكَ y", "يسالونك", 0, true}, // and for the bare alef that stands for it
+        {"x سَيِّـَٔةٗ y", "سيئة", 0, true},       // and for yeh hamza
         {"x ٱللَّهِ y", "الله", 0, true},
         // the superscript alef and the Quranic signs are marks
         {"x ذَٰلِكَ ٱلْكِتَٰبُ لَا رَيْبَ ۛ فِيهِ ۛ y", "ذلك الكتب", 2, true},
@@ -154,6 +158,7 @@ TEST(FulltextMatcher, TodaysSpellingFindsTheUthmaniText) {
         {"x آمد y", "ءامد", 1, false}, // a Persian آ is not hamza and alef
         {"x آمد y", "آمد", 0, true},
         {"x امنوا y", "آمنوا", 1, false},
+        {"x سَيِّئَةٌ y", "سيأة", 1, false},   // a hamza seat as written stands for none other
         {"x ءامنوا y", "امنوا", 1, true}, // the alef of the text as it stands
         // a reference is one character: its bytes are no text
         {"x ٰ y", "1648", 1, false},
@@ -278,16 +283,16 @@ TEST(FulltextFinder, AgreesWithTheRuleOnTextsWithReferences) {
     // The letters of the spellings and their neighbours, marks as bytes and as references, letters held
     // as references, and the bytes references are made of, alone and in broken ones.
     std::vector<std::string> pieces;
-    for (const char* c :
-         {"ا", "أ", "آ", "ء", "و", "ى", "ي", "ب", "س", "ل", "ه", " ", " ", "ٰ", "ٱ", "ٓ", "ۡ", "ۚ", "ۥ", "ٖ", "ڤ"})
+    for (const char* c : {"ا", "أ", "آ", "ء", "و", "ى", "ي", "ب", "س", "ل", "ه", " ", " ",
+                          "ٰ",  "ٱ", "ٓ",  "ۡ",  "ۚ",  "ۥ", "ٖ",  "ڤ", "ٔ",  "ۦ", "ۧ",  "ئ"})
         pieces.push_back(cp(c));
     for (char m : kArabicMarks)
         pieces.emplace_back(1, m);
     for (const char* b : {"&#1575;", "&", ";", "#", "1", "6", "&#16", "48;"})
         pieces.emplace_back(b);
-    const std::vector<std::string> needleLetters = {cp("ا"), cp("آ"), cp("ء"), cp("و"), cp("ى"),
-                                                    cp("ب"), cp("ل"), cp("ه"), " ",     "1",
-                                                    "&",     ";",     cp("ٱ"), cp("ٰ"),  cp("َ")};
+    const std::vector<std::string> needleLetters = {cp("ا"), cp("آ"), cp("ء"), cp("و"), cp("ى"), cp("ب"),
+                                                    cp("ل"), cp("ه"), " ",     "1",     "&",     ";",
+                                                    cp("ي"), cp("أ"), cp("ئ"), cp("ٱ"), cp("ٰ"),  cp("َ")};
     std::mt19937 rng(17);
     int found = 0, longOnes = 0;
     for (int round = 0; round < 40000; ++round) {
@@ -315,7 +320,7 @@ TEST(FulltextFinder, AgreesWithTheRuleOnTextsWithReferences) {
         found += ruled.pos != Span::npos;
         longOnes += ruled.pos != Span::npos && t.size() > 130;
     }
-    EXPECT_GT(found, 4000);
+    EXPECT_GT(found, 3000);
     EXPECT_GT(longOnes, 1000);
 }
 
