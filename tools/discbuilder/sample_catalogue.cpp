@@ -1,7 +1,7 @@
 #include "tools/discbuilder/sample_catalogue.h"
 
-#include "reader/library/catalogue_schema.h"
 #include "reader/helpers/dbf.h"
+#include "reader/library/catalogue_schema.h"
 #include "tools/discbuilder/sample_json.h"
 #include "tools/discbuilder/sample_latex.h"
 #include "tools/discbuilder/sample_text.h"
@@ -237,7 +237,7 @@ private:
 // forms that the search folds away (alef maksura 0xEC, keheh 0x98): a stored one could never be found.
 std::string encodeField(const BookSpec& b, const std::string& field, std::string_view utf8,
                         const TextPipeline& pipe, bool searchForms, size_t width = 0) {
-    // Dropped marks may leave blanks side by side: running text is tidied again after mapping.
+    // Mapped sequences may leave blanks side by side: running text is tidied again after mapping.
     const std::string mapped = width ? pipe.apply(utf8) : tidyLines(pipe.apply(utf8));
     Encoded e = encodeCp1256(mapped);
     if (!e.ok()) {
@@ -253,7 +253,8 @@ std::string encodeField(const BookSpec& b, const std::string& field, std::string
             ++end;
         const std::string context = mapped.substr(start, end - start);
         fail(b.code, field,
-             "character " + codePointName(e.bad) + " has no cp1256 form (near \"" + context + "\")");
+             "character " + codePointName(e.bad) + " has no cp1256 form and no reference (near \"" + context +
+                 "\")");
     }
     if (searchForms) {
         const size_t bad = e.bytes.find_first_of("\xEC\x98");
@@ -337,8 +338,15 @@ Manifest loadManifest(const fs::path& file) {
     m.debRoot = "/";
     if (const json::Value* tables = doc.find("mappings")) {
         if (!tables->isObject()) throw BuildError("", "mappings", "manifest: mappings must be an object");
-        for (const auto& [name, list] : tables->obj())
+        for (const auto& [name, list] : tables->obj()) {
             m.mappingTables.emplace_back(name, mappingsOf(list, "", "mapping " + name));
+            // A table says how a sequence is written with the code page; nothing is dropped.
+            for (const CharMapping& e : m.mappingTables.back().second)
+                if (e.to.empty())
+                    throw BuildError("", "mapping " + name,
+                                     "manifest: mapping " + name + " drops \"" + e.from +
+                                         "\" (every character the code page lacks is kept as a reference)");
+        }
     }
     m.nameMappings = textsOf(doc, "nameMappings", "");
     const json::Value* books = doc.find("books");

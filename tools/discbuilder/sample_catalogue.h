@@ -24,7 +24,8 @@ private:
     std::string field_;
 };
 
-// One replacement of a character sequence (UTF-8) by another; an empty `to` drops it.
+// One replacement of a character sequence (UTF-8) by another (a TeX macro's by its text; in the
+// mapping tables, a sequence by the same characters as the code page holds them).
 struct CharMapping {
     std::string from;
     std::string to;
@@ -56,7 +57,8 @@ struct BookSpec {
 
 struct Manifest {
     std::vector<BookSpec> books;
-    // Named mapping tables ("uthmani", "persian-letters", ...), applied longest `from` first.
+    // Named mapping tables ("uthmani", "persian-letters", ...), applied longest `from` first; none
+    // drops a sequence (loadManifest refuses an empty `to`).
     std::vector<std::pair<std::string, std::vector<CharMapping>>> mappingTables;
     // Tables applied to every title (book and chapter names, authors, publishers).
     std::vector<std::string> nameMappings;

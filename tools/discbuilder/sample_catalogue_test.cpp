@@ -1,9 +1,10 @@
 #include "tools/discbuilder/sample_catalogue.h"
 
 #include "reader/helpers/cp1256.h"
-#include "reader/helpers/text.h"
 #include "reader/helpers/dbf.h"
+#include "reader/helpers/text.h"
 #include "reader/library/test_support.h"
+#include "tools/discbuilder/sample_json.h"
 #include "tools/discbuilder/sample_latex.h"
 #include "tools/discbuilder/sample_text.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace tavorin;
@@ -38,8 +40,7 @@ std::string bytes(const char* utf8) {
 
 // A manifest with one quran-json book read from npm/quran.json below the fixture folder.
 std::string fixtureManifest(const std::string& title, const std::string& mappings, int lan = 2) {
-    return R"({"mappings": {"marks": [{"from": "\u0671", "to": "\u0627"}, {"from": "\u06e1", "to": "\u0652"},
-                                 {"from": "\u06d6", "to": ""}],
+    return R"({"mappings": {"marks": [{"from": "\u0627\u0653", "to": "\u0622"}],
                       "fold": [{"from": "\u06cc", "to": "\u064a"}, {"from": "\u0649", "to": "\u064a"},
                                {"from": "\u06a9", "to": "\u0643"}]},
  "nameMappings": ["fold"],
@@ -52,7 +53,7 @@ std::string fixtureManifest(const std::string& title, const std::string& mapping
 }
 
 const char* kFixtureQuran =
-    R"([{"name": "الفاتحة", "verses": [{"text": "ٱلۡحَمۡدُ لِلَّهِ ۖ رَبِّ"}, {"text": "عَلَى <b> & بِ"}]},)"
+    R"([{"name": "الفاتحة", "verses": [{"text": "ٱلۡحَمۡدُ لِلَّهِ ۖ رَبِّ"}, {"text": "جَآءَ عَلَى <b> & بِ"}]},)"
     R"( {"name": "الإخلاص", "verses": [{"text": "قُلۡ"}]}])";
 
 Manifest fixture(const ScratchDir& dir, const std::string& title, const std::string& mappings, int lan = 2) {
@@ -63,32 +64,45 @@ Manifest fixture(const ScratchDir& dir, const std::string& title, const std::str
 
 } // namespace
 
-TEST(SampleText, MapperTakesTheLongestMatchAndDropsEmptyTargets) {
+TEST(SampleText, MapperTakesTheLongestMatch) {
     TextMapper m;
     m.add("ا", "X");
     m.add("آ", "آ");
-    m.add("ۖ", "");
-    EXPECT_EQ(m.apply("آب ۖا"), "آب X");
+    EXPECT_EQ(m.apply("آب ا"), "آب X");
     EXPECT_EQ(m.apply(""), "");
 }
 
-TEST(SampleText, EncodingAcceptsBestFitsAndRejectsTheRest) {
+TEST(SampleText, EncodingKeepsEveryCharacterAndRejectsWhatNoReferenceHolds) {
     const Encoded ok = encodeCp1256("سال ۱۳۸۵ نامۀ");
     ASSERT_TRUE(ok.ok());
     EXPECT_EQ(ok.bytes, bytes("سال ") + "1385" + bytes(" نامه") + "\x9D\xED");
+    // What the code page lacks goes in as references, the superscript alef and alef wasla as well.
+    const Encoded kept = encodeCp1256("ذَٰلِكَ ٱلۡ ۚ\u2009x");
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept.bytes,
+              bytes("ذَ") + "&#1648;" + bytes("لِكَ ") + "&#1649;" + bytes("ل") + "&#1761; &#1754;&#8201;x");
+    EXPECT_EQ(cp1256::textToUtf8(kept.bytes), "ذَٰلِكَ ٱلۡ ۚ\u2009x");
 
-    const std::string text = "ab ٱلۡ";
-    const Encoded bad = encodeCp1256(text);
-    EXPECT_FALSE(bad.ok());
-    EXPECT_EQ(bad.bad, U'\u0671');
-    EXPECT_EQ(bad.badOffset, 3u);
-    EXPECT_EQ(codePointName(bad.bad), "U+0671");
+    const std::tuple<std::string, char32_t, size_t> bad[] = {
+        {"ab \u0085", U'\u0085', 3}, // a control character the code page lacks
+        {"ab \xFF"
+         "c",
+         U'\uFFFD', 3},           // broken UTF-8
+        {"\uFDD0", U'\uFDD0', 0}, // a noncharacter
+    };
+    for (const auto& [text, c, at] : bad) {
+        const Encoded e = encodeCp1256(text);
+        EXPECT_FALSE(e.ok()) << codePointName(c);
+        EXPECT_EQ(e.bad, c);
+        EXPECT_EQ(e.badOffset, at);
+    }
+    EXPECT_EQ(codePointName(U'\u0671'), "U+0671");
 }
 
 TEST(SampleText, HtmlEscapingAndLineTidying) {
     EXPECT_EQ(escapeHtml("a<b>&c"), "a&lt;b&gt;&amp;c");
     EXPECT_EQ(tidyLines("\n  a   b \t\n\n\n\nc  \n\n"), "a b\n\nc");
-    EXPECT_EQ(toCrLines("a\nb"), "a\rb");
+    EXPECT_EQ(toCrLines("a\nb\n\nc"), "a\r b\r \r c");
 }
 
 TEST(SampleLatex, InlineRules) {
@@ -170,11 +184,13 @@ TEST(SampleManifest, FixtureBookIsMappedEscapedAndWritten) {
     EXPECT_EQ(main.number(1, main.fieldIndex("lan")), 2);
     auto list = dbf::Table::open(data / "LibList.dbf");
     ASSERT_EQ(list.recordCount(), 2u);
+    // Every character of the source, the ones the code page lacks as references; alef with maddah
+    // written as two characters is the code page's alef madda; Arabic keeps alef maksura.
     EXPECT_EQ(list.memo(1, list.fieldIndex("dsc")),
-              bytes("الْحَمْدُ لِلَّهِ رَبِّ (1)\rعَلَى &lt;b&gt; &amp; بِ (2)")); // Arabic keeps alef maksura
+              test::cp("ٱلۡحَمۡدُ لِلَّهِ ۖ رَبِّ (1)\r جَآءَ عَلَى &lt;b&gt; &amp; بِ (2)"));
     EXPECT_EQ(list.memo(1, list.fieldIndex("subdsc")), bytes("منبع آزمايشي"));
     EXPECT_EQ(list.memo(2, list.fieldIndex("subdsc")), "");
-    EXPECT_EQ(list.memo(2, list.fieldIndex("dsc")), bytes("بِسْمِ\rقُلْ (1)")); // the basmalah line
+    EXPECT_EQ(list.memo(2, list.fieldIndex("dsc")), test::cp("بِسۡمِ\r قُلۡ (1)")); // the basmalah line
     EXPECT_EQ(std::string(list.raw(2, list.fieldIndex("name"))).substr(0, 12), bytes("سورة الإخلاص"));
 }
 
@@ -186,7 +202,7 @@ TEST(SampleManifest, BadInputNamesTheBookAndFieldAndWritesNothing) {
         std::string field;
     };
     const Case cases[] = {
-        {"کتاب", "[]", 2, "dsc (chapter 1)"}, // U+0671 left without a mapping
+        {"کتاب\u0085", "[]", 2, "name"}, // a control character the code page lacks
         {std::string(60, 'x') + "کتاب یک" + std::string(40, 'y'), R"(["marks"])", 2, "name"}, // too long
         {"کتاب", R"(["marks"])", 1, "dsc (chapter 1)"}, // Persian text with alef maksura
     };
@@ -227,6 +243,8 @@ TEST(SampleManifest, MalformedManifestsAreRefused) {
         R"({"books": [{"code": "A", "title": "x", "lan": 1, "credit": "c", "source": {"package": "p", "format": "f"}},
                       {"code": "A", "title": "y", "lan": 1, "credit": "c", "source": {"package": "p", "format": "f"}}]})",
         R"({"books": [ )",
+        // a mapping table that drops a character
+        R"({"mappings": {"x": [{"from": "\u06d6", "to": ""}]}, "books": [{"code": "A", "title": "x", "lan": 1, "credit": "c", "source": {"package": "p", "format": "latex-book"}}]})",
     };
     for (const char* text : bad) {
         ScratchDir dir;
@@ -311,6 +329,30 @@ TEST(SampleCatalogue, BuildsFromTheInstalledSources) {
     EXPECT_GT(footnotes, books.size() + 10); // credits plus the LaTeX book's own footnotes
     EXPECT_LT(shortest, 200u);
     EXPECT_GT(longest, 40000u);
+
+    // The Uthmani Quran as written: each verse line, read back with its references, is the source's
+    // verse but for the exact equivalents the book's table maps (alef with maddah as two characters).
+    const json::Value quran = json::parse(readSourceFile(m.npmDir / m.books[0].source.files[0]));
+    TextMapper exact;
+    for (const auto& [table, rows] : m.mappingTables)
+        if (table == "uthmani")
+            for (const CharMapping& r : rows)
+                exact.add(r.from, r.to);
+    ASSERT_EQ(m.books[0].code, "QURANU");
+    size_t verses = 0;
+    for (uint32_t r = 1; r <= 114; ++r) {
+        const std::string text = cp1256::textToUtf8(list.memo(r, dsc));
+        const auto& source = quran.arr()[r - 1].find("verses")->arr();
+        size_t at = r == 1 || r == 9 ? 0 : text.find("\r ") + 2; // after the basmalah line
+        for (size_t v = 0; v < source.size(); ++v, ++verses) {
+            const std::string want = tidyLines(escapeHtml(exact.apply(source[v].find("text")->str()))) +
+                                     " (" + std::to_string(v + 1) + ")";
+            ASSERT_EQ(text.compare(at, want.size(), want), 0) << "sura " << r << " verse " << v + 1;
+            at += want.size() + 2; // the line break: CR and a blank
+        }
+    }
+    EXPECT_EQ(verses, 6236u);
+    EXPECT_NE(cp1256::textToUtf8(list.memo(2, dsc)).find("ذَٰلِكَ ٱلۡكِتَٰبُ لَا رَيۡبَۛ فِيهِۛ"), std::string::npos);
 
     // Same input, same bytes: record numbers stay the same from one build to the next.
     for (const char* f : {"LibMain.dbf", "LibList.dbf", "LibList.fpt"})

@@ -110,14 +110,15 @@ Encoded encodeCp1256(std::string_view utf8) {
         const size_t start = i;
         const char32_t c = nextCodePoint(utf8, i);
         const std::string_view one = utf8.substr(start, i - start);
-        if (c == 0xFFFD || (!cp1256::representable(one) && !bestFitAllowed(c))) {
+        if (c == 0xFFFD ||
+            (!cp1256::representable(one) && !bestFitAllowed(c) && !cp1256::heldAsReference(c))) {
             e.bad = c;
             e.badOffset = start;
             e.bytes.clear();
             return e;
         }
     }
-    e.bytes = cp1256::fromUtf8(utf8);
+    e.bytes = cp1256::fromUtf8(utf8, cp1256::Unmapped::Reference);
     return e;
 }
 
@@ -182,8 +183,10 @@ std::string tidyLines(std::string_view text) {
 }
 
 std::string toCrLines(std::string_view text) {
-    std::string out(text);
-    std::replace(out.begin(), out.end(), '\n', '\r');
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (char c : text)
+        out += c == '\n' ? std::string_view("\r ") : std::string_view(&c, 1);
     return out;
 }
 

@@ -30,9 +30,12 @@ private:
     std::array<std::vector<size_t>, 256> byFirstByte_{}; // rule indexes, in rules_ order
 };
 
-// UTF-8 -> cp1256. Characters the code page holds exactly are kept; digits and U+06C0 take the
-// best-fit bytes of legacy Persian text (cp1256::fromUtf8). Any other character is a fault: `bad`
-// holds the first one and `badOffset` its byte offset in the input.
+// UTF-8 -> cp1256. Characters the code page holds exactly are kept; digits, U+06C0 and Persian yeh
+// take the best-fit bytes of legacy Persian text (cp1256::fromUtf8); every other character goes in as
+// its HTML numeric character reference (the texts are HTML), so that nothing of the source is lost.
+// A character no reference can stand for (a broken UTF-8 sequence, a control character or a
+// noncharacter the code page lacks) is a fault: `bad` holds the first one and `badOffset` its byte
+// offset in the input.
 struct Encoded {
     std::string bytes;
     char32_t bad = 0;
@@ -55,7 +58,9 @@ std::string escapeHtml(std::string_view text, bool quotes = false);
 // more than one empty line in a row reduced to one, none at the start or end.
 std::string tidyLines(std::string_view text);
 
-// cp1256 text with '\n' line breaks -> CR line breaks as the chapter texts store them.
+// cp1256 text with '\n' line breaks -> the line breaks the chapter texts store: CR and a blank, so
+// that the word that begins a line has a blank before it, as the opening search mode asks (the page
+// shows both as one blank).
 std::string toCrLines(std::string_view text);
 
 } // namespace tavorin::disc
