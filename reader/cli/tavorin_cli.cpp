@@ -50,17 +50,25 @@ public:
         if (!catalogue_) catalogue_.emplace(Catalogue::open(paths_));
         return *catalogue_;
     }
-    // A command-line argument as cp1256 bytes.
-    std::string text(const std::string& arg) const { return raw_ ? arg : cp1256::fromUtf8(arg); }
-    // Writes cp1256 bytes; converted a slice at a time, so that a long page is not held twice more.
+    // A command-line argument as cp1256 bytes, as the texts hold it: what the code page lacks as
+    // references.
+    std::string text(const std::string& arg) const {
+        return raw_ ? arg : cp1256::fromUtf8(arg, cp1256::Unmapped::Reference);
+    }
+    // Writes cp1256 bytes, references as the characters they stand for; converted a slice at a time
+    // (never cutting a reference), so that a long page is not held twice more.
     void print(std::string_view bytes) const {
         if (raw_) {
             std::cout << bytes;
             return;
         }
         constexpr size_t kSlice = 64 * 1024;
-        for (size_t at = 0; at < bytes.size(); at += kSlice)
-            std::cout << cp1256::toUtf8(bytes.substr(at, kSlice));
+        for (size_t at = 0, to = 0; at < bytes.size(); at = to) {
+            to = std::min(bytes.size(), at + kSlice);
+            while (to > at && cp1256::insideReference(bytes, to))
+                --to;
+            std::cout << cp1256::textToUtf8(bytes.substr(at, to - at));
+        }
     }
     void line(std::initializer_list<std::string_view> columns) const {
         bool first = true;

@@ -115,6 +115,19 @@ if [ "$suite" = sample ]; then
     check sample-search-basmala-mode2 "search --mode 2" 0 "بسم الله الرحمن الرحيم"
     check sample-search-vowelled-mode1 "search --mode 1" 0 "بِسْمِ"
     check sample-result-page-1 "result-page 1 --mode 1" 0 "بسم الله"
+    # The Uthmani Quran (records 1 to 114) found by today's spelling about as often as the plain one
+    # (115 to 228): alef wasla, the superscript alef, the waw that carries it, hamza and alef.
+    check sample-search-kitab "search --mode 1" 0 "الكتاب"
+    check sample-search-salat "search --mode 1" 0 "الصلاة"
+    check sample-search-amanu "search --mode 1" 0 "آمنوا"
+    check sample-search-ibrahim "search --mode 1" 0 "ابراهيم"
+    # A verse's first word has a blank before it: the opening mode finds al-Baqara in both.
+    check sample-search-khatama "search" 0 "ختم"
+    # The page shows the Uthmani text as written; --raw gives the references the table holds.
+    "$cli" --dir "$lib" page 2 >"$out/baqara" 2>&1
+    grep -q "ذَٰلِكَ ٱلۡكِتَٰبُ لَا رَيۡبَۛ فِيهِۛ" "$out/baqara" || { echo "FAIL page 2: not as written"; fail=1; }
+    "$cli" --dir "$lib" --raw page 2 >"$out/baqara.raw" 2>&1
+    grep -q "&#1648;" "$out/baqara.raw" || { echo "FAIL page 2 --raw: no reference"; fail=1; }
 fi
 [ $fail = 0 ] && echo "all tavorin-cli checks passed"
 exit $fail

@@ -28,10 +28,22 @@ inline QString toQ(std::string_view cp1256Bytes) {
     return out;
 }
 
-inline std::string fromQ(const QString& text) {
+inline std::string fromQ(const QString& text, cp1256::Unmapped unmapped = cp1256::Unmapped::Question) {
     const QList<uint> ucs4 = text.toUcs4();
     std::u32string u32(ucs4.begin(), ucs4.end());
-    return cp1256::fromUnicode(u32);
+    return cp1256::fromUnicode(u32, unmapped);
+}
+
+// A text of the catalogue's kind (a title, a passage, a search term, notes, a page's HTML) as the reader
+// shows it: its references as the characters they stand for.
+inline QString toQText(std::string_view cp1256Bytes) {
+    const std::u32string u32 = cp1256::textToUnicode(cp1256Bytes);
+    return QString::fromUcs4(u32.data(), qsizetype(u32.size()));
+}
+
+// And back: what the code page lacks as references, so that nothing typed, pasted or copied is lost.
+inline std::string fromQText(const QString& text) {
+    return fromQ(text, cp1256::Unmapped::Reference);
 }
 
 // A text of the reader's own (caption, message, tool tip), written in UTF-8 in the source, as the

@@ -10,6 +10,8 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -24,10 +26,11 @@ namespace {
 // script has not rendered yet counts as rendered (it is laid out up to a match before that is
 // selected), and the nodes it has still to bring follow the document's. Letters compare as in the
 // full-text search: folded on both sides, and a needle without marks passes over the page's marks after
-// any of its letters and takes a bare alef for its forms (MARKS, ALEF and ALEF_FORMS are given from the
-// text helpers' tables); a match takes in the marks after its last letter.
+// any of its letters, takes a bare alef for its forms and a letter for its Uthmani spellings (MARKS,
+// ALEF, ALEF_FORMS and SPELLINGS, pairs of the letter and what is written, are given from the text
+// helpers' tables); a match begins at a letter and takes in the marks after its last letter.
 const char* const kFindScript = R"JS(
-(function (MARKS, ALEF, ALEF_FORMS) {
+(function (MARKS, ALEF, ALEF_FORMS, SPELLINGS) {
   'use strict';
   if (window.__tavFind) return;
   const FOLD = { 0x0649: 0x064A, 0x06CC: 0x064A, 0x06A9: 0x0643 };
@@ -102,14 +105,21 @@ const char* const kFindScript = R"JS(
     kept = { changes: changes, version: version(), d: d };
     return d;
   }
+  function esc(c) { return c.replace(/[.*+?^${}()|[\]\\\/-]/g, '\\$&'); }
   function pattern(nd) {
     const free = !Array.from(nd).some(function (c) { return MARKS.indexOf(c) >= 0; });
     const skip = '[' + MARKS + ']*';
     let src = '';
-    for (const c of nd) {
-      src += free && c === ALEF ? '[' + ALEF + ALEF_FORMS + ']' : c.replace(/[.*+?^${}()|[\]\\\/-]/g, '\\$&');
+    Array.from(nd).forEach(function (c, t) {
+      let alts = [free && c === ALEF ? '[' + ALEF + ALEF_FORMS + ']' : esc(c)];
+      if (free)
+        SPELLINGS.forEach(function (sp) {
+          const w = Array.from(sp[1]).map(function (x) { return FOLD[x] || x; });
+          if (sp[0] === c && !(t === 0 && MARKS.indexOf(w[0]) >= 0)) alts.push(w.map(esc).join(skip));
+        });
+      src += '(?:' + alts.join('|') + ')';
       if (free) src += skip;
-    }
+    });
     return new RegExp(free ? src : src + skip, 'g');
   }
   window.__tavFind = function (needle, first) {
@@ -193,11 +203,20 @@ QString findScript() {
             out += QChar(static_cast<char16_t>(cp1256::toUnicode(b)));
         return out;
     };
+    QString marks = chars(kArabicMarks);
+    for (const CodeRange& r : kReferenceMarks)
+        for (char32_t c = r.first; c <= r.last; ++c)
+            marks += QChar(static_cast<char16_t>(c));
+    QJsonArray spellings;
+    for (const Spelling& sp : kSpellings)
+        spellings.append(QJsonArray{chars(std::string(1, static_cast<char>(sp.typed))),
+                                    QString::fromUcs4(sp.written.data(), qsizetype(sp.written.size()))});
     return QString::fromLatin1(kFindScript) +
-           QStringLiteral("(%1, %2, %3);")
-               .arg(WebBrowser::jsString(chars(kArabicMarks)),
+           QStringLiteral("(%1, %2, %3, %4);")
+               .arg(WebBrowser::jsString(marks),
                     WebBrowser::jsString(chars(std::string(1, static_cast<char>(kAlef)))),
-                    WebBrowser::jsString(chars(kAlefForms)));
+                    WebBrowser::jsString(chars(kAlefForms)),
+                    QString::fromUtf8(QJsonDocument(spellings).toJson(QJsonDocument::Compact)));
 }
 
 } // namespace

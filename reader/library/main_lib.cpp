@@ -160,7 +160,7 @@ public:
     const PathResolver& paths() override { return w_.paths(); }
     Catalogue& catalogue() override { return w_.catalogue(); }
     WebBrowser* webBrowser() override { return w_.webBrowser(); }
-    void putContent(const QString& bodyHtml) override { w_.putBody(fromQ(bodyHtml)); }
+    void putContent(const QString& bodyHtml) override { w_.putBody(fromQText(bodyHtml)); }
     void showStatus(const QString& text) override { w_.status(text); }
     void run_esc() override {
         tavorin::run_esc(w_.state(), [this](const std::string& m) { w_.status(toQ(m)); });
@@ -579,7 +579,7 @@ void MainLib::syncTree() {
     for (int i = int(items_.size()) + 1; i <= m.count(); ++i) {
         const TreeNode& n = m.node(i);
         auto* item = new QTreeWidgetItem;
-        item->setText(0, toQ(n.text));
+        item->setText(0, toQText(n.text));
         item->setIcon(0, nodeIcon(n));
         item->setData(0, Qt::UserRole, i);
         if (n.parent == 0) {
@@ -639,7 +639,7 @@ void MainLib::startSeachClick() {
 
 void MainLib::titleSearch() {
     const std::string before = titleStart_;
-    const ShowResult r = library_->search(fromQ(searchVar_->text()), titleStart_, loopHooks());
+    const ShowResult r = library_->search(fromQText(searchVar_->text()), titleStart_, loopHooks());
     if (titleStart_ == before) return;
     syncTree();
     showResult(r);
@@ -652,7 +652,7 @@ void MainLib::zoom(Zoom label) {
 }
 
 void MainLib::maxWebPageClick() {
-    state_.BackForwardHelp = fromQ(web_->bodyOuterHtml());
+    state_.BackForwardHelp = fromQText(web_->bodyOuterHtml());
     if (searchPageActive()) {
         // Encoded, so that the address survives the trip through the reader's code page.
         state_.help_n = web_->url().toString(QUrl::FullyEncoded).toStdString();
@@ -672,14 +672,14 @@ void MainLib::lookClick() {
 }
 
 bool MainLib::normaliseFindTerm() {
-    findTerm_ = findTerm(fromQ(text1_->text()));
+    findTerm_ = findTerm(fromQText(text1_->text()));
     if (!findTerm_.empty()) return true;
     status(ui("عبارت جستجو خالي مي باشد"));
     return false;
 }
 
 void MainLib::firstFind() {
-    if (!web_->find(toQ(findTerm_), true)) status(ui("چنين عبارتي در متن ذيل وجود ندارد"));
+    if (!web_->find(toQText(findTerm_), true)) status(ui("چنين عبارتي در متن ذيل وجود ندارد"));
     findStarted_ = true;
     hotSpot("SearchMatn")->setToolTip(ui("تکرار جستجو"));
 }
@@ -694,7 +694,7 @@ void MainLib::searchMatnClick() {
         firstFind();
         return;
     }
-    if (!web_->find(toQ(findTerm_), false)) status(ui("اين عبارت ديگر وجود ندارد"));
+    if (!web_->find(toQText(findTerm_), false)) status(ui("اين عبارت ديگر وجود ندارد"));
 }
 
 void MainLib::keyPressEvent(QKeyEvent* event) {

@@ -66,7 +66,11 @@ void writeLibrary(const fs::path& base) {
                          {{"B1", fa("کتاب اول"), fa("نويسنده"), "", "1", "0", "1", "0"},
                           {"B2", fa("كتاب دوم"), "", "", "2", "0", "0", "1"}},
                          {{"B1", fa("فصل يک"), fa("alpha beta alpha\rgamma alpha کتاب"), ""},
-                          {"B2", fa("بابُ التَّوحيدِ"), fa("نَصٌّ إِيّاكَ بِسمِ اللَّهِ (1)"), ""}}, // vowelled
+                          // vowelled, and Uthmani with the characters the code page lacks as references
+                          {"B2", test::cp("بَابُ ٱلتَّوۡحِيدِ"),
+                           test::cp("نَصٌّ إِيّاكَ بِسمِ اللَّهِ (1)\r ذَٰلِكَ ٱلۡكِتَٰبُ لَا رَيۡبَۛ فِيهِۛ ٱلصَّلَوٰةَ "
+                                    "ءَامَنُوا۟ (2)"),
+                           ""}},
                          widths);
 }
 
@@ -234,8 +238,9 @@ private slots:
         QCOMPARE(w->lastStatus(), QString::fromUtf8("موردي يافت نشد"));
     }
 
-    // Words typed bare find the vowelled title and text: the title search opens the chapter, find in
-    // page selects each vowelled word whole, with the marks after its last letter.
+    // Words typed bare find the vowelled and the Uthmani title and text: the title search opens the
+    // chapter (its title shown as written, alef wasla and all), find in page selects each word whole,
+    // with the marks and signs after its last letter.
     void bareWordsFindVowelledTitleAndText() {
         w->searchVar()->setText(QString::fromUtf8("كتاب دوم"));
         QTest::keyClick(w->searchVar(), Qt::Key_Return); // opens the second book: its chapter is listed
@@ -243,11 +248,13 @@ private slots:
         QTest::keyClick(w->searchVar(), Qt::Key_Return);
         QTreeWidget* tree = w->treeView();
         QCOMPARE(tree->currentItem(), tree->topLevelItem(1)->child(0));
-        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("بِسمِ")); }));
+        QCOMPARE(tree->currentItem()->text(0), QString::fromUtf8("بَابُ ٱلتَّوۡحِيدِ"));
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("ذَٰلِكَ ٱلۡكِتَٰبُ")); }));
 
         QLineEdit* text1 = w->text1();
         const std::pair<const char*, const char*> finds[] = {
-            {"بسم الله", "بِسمِ اللَّهِ"}, {"اياك", "إِيّاكَ"}, {"(1)", "(1)"}, {"الله", "اللَّهِ"}};
+            {"بسم الله", "بِسمِ اللَّهِ"},    {"اياك", "إِيّاكَ"}, {"(1)", "(1)"},       {"الله", "اللَّهِ"},
+            {"ذلك الكتاب", "ذَٰلِكَ ٱلۡكِتَٰبُ"}, {"ريب", "رَيۡبَۛ"},   {"الصلاة", "ٱلصَّلَوٰةَ"}, {"آمنوا", "ءَامَنُوا۟"}};
         for (const auto& [term, selected] : finds) {
             text1->setText(QString::fromUtf8(term));
             w->text1Enter();
@@ -256,9 +263,21 @@ private slots:
         w->searchMatnClick(); // no further one
         QCOMPARE(w->lastStatus(), QString::fromUtf8("اين عبارت ديگر وجود ندارد"));
         // Typed with a mark, the word is compared exactly.
-        text1->setText(QString::fromUtf8("بَسم"));
+        for (const char* exact : {"بَسم", "ذَلِكَ"}) {
+            text1->setText(QString::fromUtf8(exact));
+            w->text1Enter();
+            QCOMPARE(w->lastStatus(), QString::fromUtf8("چنين عبارتي در متن ذيل وجود ندارد"));
+        }
+        // Pasted as written, it is found as written.
+        text1->setText(QString::fromUtf8("ذَٰلِكَ"));
         w->text1Enter();
-        QCOMPARE(w->lastStatus(), QString::fromUtf8("چنين عبارتي در متن ذيل وجود ندارد"));
+        QCOMPARE(w->webBrowser()->selectedText(), QString::fromUtf8("ذَٰلِكَ"));
+
+        // Copied to the notes: the passage keeps every character, as references.
+        state.fishtext.clear();
+        emit w->hotSpot("save")->clicked();
+        QVERIFY(state.fishtext.starts_with(test::cp("ذَٰلِكَ")));
+        QVERIFY(state.fishtext.find("&#1648;") != std::string::npos);
     }
 
     // Enter in the title search box and in the find box: the message it causes stays on the screen
@@ -497,6 +516,23 @@ private slots:
         w->maxWebPageClick();
         writeWholeFile(css, before);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // The enlarged copy of an Uthmani page shows every character the code page lacks, as the page does.
+    void enlargedViewKeepsTheCharactersTheCodePageLacks() {
+        w->searchVar()->setText(QString::fromUtf8("كتاب دوم"));
+        QTest::keyClick(w->searchVar(), Qt::Key_Return);
+        w->searchVar()->setText(QString::fromUtf8("التوحيد"));
+        QTest::keyClick(w->searchVar(), Qt::Key_Return);
+        const QString uthmani = QString::fromUtf8("ذَٰلِكَ ٱلۡكِتَٰبُ لَا رَيۡبَۛ");
+        QVERIFY(waitFor([&] { return bodyText().contains(uthmani); }));
+        QString shown;
+        test::whenFront<HelpMain2>(*app, [&](HelpMain2* big) {
+            waitFor([&] { return big->webBrowser()->bodyText().contains(uthmani); });
+            shown = big->webBrowser()->bodyText();
+        });
+        w->maxWebPageClick();
+        QVERIFY2(shown.contains(uthmani), qPrintable(shown));
     }
 
     // The enlarged page window resizes by its grip and its edges, the page following; dragged by its

@@ -32,7 +32,7 @@ void savePage(WebBrowser* view, SharedState& state, const std::function<void(con
     if (!view) return;
     QString passage = view->selectedText();
     if (passage.isEmpty()) passage = view->bodyText();
-    state.fishtext = appendPassage(state.fishtext, fromQ(passage), source);
+    state.fishtext = appendPassage(state.fishtext, fromQText(passage), source);
     if (status) status(ui("اطلاعات صفحه جاري به بخش يادداشت انتقال يافت"));
 }
 

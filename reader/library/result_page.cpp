@@ -1,5 +1,6 @@
 #include "reader/library/result_page.h"
 
+#include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
 #include "reader/library/reading_view.h"
 #include "reader/platform/mapped_read.h"
@@ -25,8 +26,9 @@ bool asciiAlnum(unsigned char c) {
 }
 
 // The markup of a chapter text, found from its start on: tags ("<" and a letter, "/", "!" or "?", up to
-// the next ">") and character references ("&name;", "&#123;"). Asked about positions that never go
-// back, it reads the text once; it keeps nothing per byte.
+// the next ">") and entities ("&name;", "&#123;"). A reference of a character the code page lacks is
+// no markup but that character, which the search matches and the highlight takes in. Asked about
+// positions that never go back, it reads the text once; it keeps nothing per byte.
 class MarkupScan {
 public:
     explicit MarkupScan(std::string_view text) : t_(text) { next(0); }
@@ -57,6 +59,10 @@ private:
                 return;
             }
             if (c == '&') {
+                if (const size_t held = cp1256::referenceAt(t_, i)) {
+                    i += held - 1;
+                    continue;
+                }
                 size_t j = i + 1;
                 if (j < n && t_[j] == '#') ++j;
                 const size_t first = j;

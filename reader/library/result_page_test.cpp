@@ -98,6 +98,13 @@ TEST(ResultPageHighlight, VowelledWordsWholeWithTheirMarks) {
         {"x إِيّاكَ", "اياك", 1, "x" + A + " " + hl("إِيّاكَ")},
         // a hit at the very start: the anchor at the start
         {"بِسمِ x", "بسم", 1, A + hl("بِسمِ") + " x"},
+        // the Uthmani text holds references: each a character of the word, with its marks and signs
+        {"x ذَٰلِكَ ٱلۡكِتَٰبُ y", "الكتاب", 1, "x ذَٰلِكَ" + A + " " + hl("ٱلۡكِتَٰبُ") + " y"},
+        {"x لَا رَيۡبَۛ فِيهِ", "ريب", 0, "x لَا" + A + " " + hl("رَيۡبَۛ") + " فِيهِ"},
+        {"x ٱلصَّلَوٰةَ y", "الصلاة", 1, "x" + A + " " + hl("ٱلصَّلَوٰةَ") + " y"},
+        {"x ءَامَنُوا۟ y", "آمنوا", 2, "x" + A + " " + hl("ءَامَنُوا۟") + " y"},
+        // a reference's bytes are no text: nothing to highlight
+        {"x ذَٰلِكَ", "1648", 1, A + "x ذَٰلِكَ"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(markText(cp(c.text), makeQuery(cp(c.term), c.mode), c.mode), cp(c.page)) << c.text;

@@ -174,7 +174,7 @@ public:
     QVariant data(int column, int role) const override {
         if (column == 0) switch (role) {
             case Qt::DisplayRole:
-                return toQ(title_);
+                return toQText(title_);
             case Qt::DecorationRole:
                 return icon_;
             case kKeyRole:
@@ -218,7 +218,7 @@ void SearchPage::searchmain() {
     } hold(host_);
     SharedState& st = host_.state();
     clearResults();
-    fulltext::Query q = fulltext::makeQuery(fromQ(Search_var_->text()), optionValue());
+    fulltext::Query q = fulltext::makeQuery(fromQText(Search_var_->text()), optionValue());
     if (q.term.empty()) {
         host_.showStatus(ui("عبارت جستجو خالي مي باشد"));
         return;
@@ -297,7 +297,7 @@ void SearchPage::searchmain() {
         ChapterTable& chapters = host_.catalogue().chapters();
         const std::string title = chapters.go(skipped.first) ? std::string(alltrim(chapters.name())) : "";
         chapters.goEnd(); // where the scan leaves the table
-        msgbox(toQ(fulltext::unreadInScanText(skipped.count, skipped.first, title)), 48, ui("جستجو"));
+        msgbox(toQText(fulltext::unreadInScanText(skipped.count, skipped.first, title)), 48, ui("جستجو"));
     }
     if (summary.count == 0) {
         msgbox(ui("هيچ موردي يافت نشد"), 16, ui("جستجو"));

@@ -198,7 +198,7 @@ void frmprint::run(const char* routine,
     guard(routineName("NOTEPAD2", routine), [&] {
         const auto bytes = readRegularFile(paths_.resolve(kNotesReport));
         if (!bytes) throw ReaderError(errc::FileNotFound, "report definition NOTEPAD2 not found");
-        NotesReport report(readReportDefinition(*bytes), toQ(state_.tetr_pr), toQ(state_.matn_pr),
+        NotesReport report(readReportDefinition(*bytes), toQText(state_.tetr_pr), toQText(state_.matn_pr),
                            temp.records());
         draw(report, range());
     });

@@ -134,12 +134,12 @@ HotSpot* NotepadLib::hotSpot(const QString& name) const {
 }
 
 std::string NotepadLib::boxText() const {
-    return notesFromBox(fromQ(edit_->toPlainText()), loaded_);
+    return notesFromBox(fromQText(edit_->toPlainText()), loaded_);
 }
 
 void NotepadLib::setBoxText(const std::string& notes) {
     loaded_ = notes;
-    edit_->setPlainText(toQ(boxDisplay(notes)));
+    edit_->setPlainText(toQText(boxDisplay(notes)));
 }
 
 void NotepadLib::status(const char* utf8) {
@@ -284,8 +284,8 @@ void NotepadLib::openClick() {
         std::string read;
         if (runOffice([&] { read = readDocumentText(job, source.file); })) {
             // The document's text goes through the clipboard, and stays there.
-            QApplication::clipboard()->setText(toQ(read));
-            text = fromQ(QApplication::clipboard()->text());
+            QApplication::clipboard()->setText(toQText(read));
+            text = fromQText(QApplication::clipboard()->text());
         }
         break;
     }

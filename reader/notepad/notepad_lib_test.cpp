@@ -272,6 +272,23 @@ private slots:
         QTRY_VERIFY(text.isNull());
     }
 
+    // A passage of the Uthmani Quran keeps every character: the box shows them, an edit keeps them,
+    // and the .TXT and .HTM files hold the references the texts hold.
+    void uthmaniPassagesKeepEveryCharacter() {
+        auto held = [](const char* utf8) { return cp1256::fromUtf8(utf8, cp1256::Unmapped::Reference); };
+        const std::string passage = held("ذَٰلِكَ ٱلۡكِتَٰبُ\r---------------------------\r");
+        f->state.fishtext = passage;
+        open();
+        QCOMPARE(w->edit1()->toPlainText(), QString::fromUtf8("ذَٰلِكَ ٱلۡكِتَٰبُ\n---------------------------\n"));
+        w->edit1()->setPlainText(w->edit1()->toPlainText() + QString::fromUtf8("إِبۡرَٰهِيمَ"));
+        choose(f->dir.path() / "q.txt");
+        click("save");
+        QCOMPARE(test::readBytes(f->dir.path() / "Q.TXT"), passage + held("إِبۡرَٰهِيمَ"));
+        choose(f->dir.path() / "q.htm");
+        click("save");
+        QCOMPARE(test::readBytes(f->dir.path() / "Q.HTM"), notesHtml(passage + held("إِبۡرَٰهِيمَ")));
+    }
+
     void saveAsWebPageOpensTheBrowser() {
         f->state.fishtext = "a\rb";
         open();

@@ -85,8 +85,8 @@ NotesReport::NotesReport(const ReportDefinition& definition, const QString& titl
         block(title, titleFont, alignmentOf(def_.titleAlign), false);
         if (def_.titleRule) block(QString(), textFont, alignmentOf(def_.textAlign), true);
         // carriage returns break the text's lines
-        for (const std::string& line : notesLines(fromQ(text)))
-            block(toQ(line), textFont, alignmentOf(def_.textAlign), false);
+        for (const std::string& line : notesLines(fromQText(text)))
+            block(toQText(line), textFont, alignmentOf(def_.textAlign), false);
     }
 }
 

@@ -43,7 +43,7 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
     edit_ = new TextBox;
     edit_->setObjectName("edit");
     loaded_ = readRegularFile(file).value_or(std::string());
-    edit_->setPlainText(toQ(boxDisplay(loaded_)));
+    edit_->setPlainText(toQText(boxDisplay(loaded_)));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(10, 6, 10, 0);
     body->addWidget(edit_);
@@ -65,11 +65,11 @@ TextWindow::TextWindow(const std::filesystem::path& file, QWidget* parent) : QWi
 }
 
 bool TextWindow::edited() const {
-    return notesFromBox(fromQ(edit_->toPlainText()), loaded_) != loaded_;
+    return notesFromBox(fromQText(edit_->toPlainText()), loaded_) != loaded_;
 }
 
 bool TextWindow::save() {
-    const std::string bytes = notesFromBox(fromQ(edit_->toPlainText()), loaded_);
+    const std::string bytes = notesFromBox(fromQText(edit_->toPlainText()), loaded_);
     if (!writeNotesFile(file_, bytes)) {
         msgbox(ui("سيستم قادر به ذخيره فايل زير نمي باشد") + "\r" + pathInMessage(file_), 16, ui("اخطار"));
         return false;
