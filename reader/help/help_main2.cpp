@@ -5,6 +5,7 @@
 #include "reader/helpers/hot_spot.h"
 #include "reader/helpers/path_text.h"
 #include "reader/helpers/qt_text.h"
+#include "reader/helpers/text.h"
 #include "reader/helpers/web_browser.h"
 #include "reader/startup/app_window.h"
 
@@ -70,6 +71,8 @@ HelpMain2::HelpMain2(SharedState& state, const PathResolver& paths, QWidget* par
     const std::string address = helpAddress(state_, pathText(paths.baseDir()));
     address_ = toQ(address);
     web_->navigate(helpUrl(address));
+    // The enlarged copy of an Uthmani page holds its marks.
+    if (markHeldAsReference(state_.BackForwardHelp)) web_->useMarksFonts();
 
     // Forms are child widgets of the application window, which no system size grip or window manager
     // resizes: the window moves and resizes itself, within the application window.

@@ -1,5 +1,7 @@
 #include "reader/helpers/text.h"
 
+#include "reader/helpers/cp1256.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -7,6 +9,16 @@
 #include <random>
 
 namespace tavorin {
+
+bool markHeldAsReference(std::string_view text) {
+    for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+        char32_t c = 0;
+        if (!cp1256::referenceAt(text, at, &c)) continue;
+        for (const CodeRange& r : kReferenceMarks)
+            if (c >= r.first && c <= r.last) return true;
+    }
+    return false;
+}
 
 int TADAD_(std::string_view needle, std::string_view haystack) {
     if (needle.empty()) return 0;

@@ -60,6 +60,9 @@ inline constexpr Spelling kSpellings[] = {
     {kYehHamza, U"\u0654"},        // and for yeh hamza: سيّـَٔة for سيئة
 };
 
+// Whether a text holds a reference of one of kReferenceMarks (the page then needs the marks fonts).
+bool markHeldAsReference(std::string_view text);
+
 // Alef maksura (0xEC) -> yeh (0xED), keheh (0x98) -> kaf (0xDF). Same length.
 std::string sp2(std::string_view text);
 // The byte mapping of sp2 for one byte.

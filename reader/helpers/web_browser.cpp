@@ -219,6 +219,51 @@ QString findScript() {
                     QString::fromUtf8(QJsonDocument(spellings).toJson(QJsonDocument::Compact)));
 }
 
+// For a page that holds marks the code page lacks (the Uthmani Quran's), asked for by the view: the
+// font families of the body and of the headings as the page sets them, each followed by the marks
+// fonts, in a style element of the head (the body stays as it is). Where a page's font has no form for
+// a mark, the engine draws the whole letter with its marks in the marks fonts; what the page's font
+// draws it keeps drawing. Pages without such marks (Persian ones) are not touched.
+const char* const kFontsScript = R"JS(
+(function (MARKS_FONTS) {
+  'use strict';
+  window.__tavMarksFonts = function () {
+    if (!document.head || !document.body || document.getElementById('__tavFonts')) return;
+    const rules = [];
+    for (const tag of ['body', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6']) {
+      const el = tag === 'body' ? document.body : document.head.appendChild(document.createElement(tag));
+      const family = getComputedStyle(el).fontFamily;
+      if (el !== document.body) el.remove();
+      if (family) rules.push(tag + '{font-family:' + family + ',' + MARKS_FONTS + '}');
+    }
+    const style = document.createElement('style');
+    style.id = '__tavFonts';
+    style.textContent = rules.join('\n');
+    document.head.appendChild(style);
+  };
+})
+)JS";
+
+// The marks fonts as a font family list.
+QString fontsScript() {
+    QStringList families;
+    for (const char* f : kMarksFonts)
+        families << '"' + QString::fromLatin1(f) + '"';
+    return QString::fromLatin1(kFontsScript) +
+           QStringLiteral("(%1);").arg(WebBrowser::jsString(families.join(',')));
+}
+
+// Whether HTML (references as they stand in the texts) holds a reference of a mark.
+bool holdsMarkReferences(const QString& html) {
+    for (qsizetype at = html.indexOf(QLatin1String("&#")); at >= 0;
+         at = html.indexOf(QLatin1String("&#"), at + 2)) {
+        const qsizetype end = html.indexOf(QLatin1Char(';'), at);
+        if (end < 0 || end - at > 9) continue;
+        if (markHeldAsReference(html.mid(at, end + 1 - at).toStdString())) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
@@ -239,6 +284,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
     addScript("tavorin-find", findScript(), QWebEngineScript::DocumentReady);
     takeLook();
     connect(&ReadingLooks::instance(), &ReadingLooks::changed, this, &WebBrowser::takeLook);
+    addScript("tavorin-fonts", fontsScript(), QWebEngineScript::DocumentReady);
     // Before the page is parsed: a loaded page is kept from rendering until its pieces are ready.
     addScript("tavorin-pieces", QString::fromLatin1(kPiecesScript), QWebEngineScript::DocumentCreation);
     addScript("tavorin-place", QString::fromLatin1(kPlaceScript), QWebEngineScript::DocumentCreation);
@@ -258,6 +304,8 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
             });
     });
     connect(this, &QWebEngineView::loadStarted, this, [this] {
+        marks_ = marksNext_;
+        marksNext_ = false;
         loaded_ = false;
         whole_ = false;
         rest_.clear();
@@ -268,6 +316,7 @@ WebBrowser::WebBrowser(QWidget* parent) : QWebEngineView(parent) {
     connect(this, &QWebEngineView::loadFinished, this, [this](bool) {
         loaded_ = true;
         sendLook();
+        if (marks_) addMarksFonts();
         if (pending_) {
             apply();
         } else {
@@ -327,6 +376,7 @@ void WebBrowser::navigate(const QUrl& url) {
 }
 
 void WebBrowser::setBody(const QString& html, std::optional<qint64> place) {
+    marks_ = holdsMarkReferences(html);
     pendingBody_ = html;
     pendingPlace_ = place;
     pending_ = true;
@@ -374,6 +424,17 @@ void WebBrowser::apply() {
     pendingBody_.clear();
     watchTicket_ = ticket;
     watchPieces();
+    if (marks_) addMarksFonts();
+}
+
+void WebBrowser::useMarksFonts() {
+    marksNext_ = true;
+    if (loaded_) addMarksFonts();
+}
+
+void WebBrowser::addMarksFonts() {
+    page()->runJavaScript("window.__tavMarksFonts && window.__tavMarksFonts()",
+                          QWebEngineScript::ApplicationWorld);
 }
 
 // A page without the pieces script (it did not run) gets each part whole. before and after run with

@@ -10,6 +10,9 @@
 //
 // A place in a page is an offset into the text of its body (web_browser_place.cpp): the same text
 // whatever the zoom, the fonts or the view's size.
+//
+// A page that holds marks the code page lacks has its fonts followed by kMarksFonts: the Uthmani
+// Quran's marks and signs, which the reader's usual fonts lack, are drawn with their letters in them.
 
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -22,6 +25,10 @@
 class QTimer;
 
 namespace tavorin {
+
+// Free fonts that draw the Arabic marks and Quranic signs the texts hold, with the room their lines
+// need (the disc carries them): Amiri Quran, and Amiri for the few signs it lacks.
+inline constexpr const char* kMarksFonts[] = {"Amiri Quran", "Amiri"};
 
 class SilentPage : public QWebEnginePage {
     Q_OBJECT
@@ -51,7 +58,7 @@ public:
     // The body of the document shown gets html as its inner HTML; the view is made visible. A long
     // body comes in pieces; a body set before the last piece of the previous one stops that one.
     // With a place, the body is shown there: its first piece holds the place, and the view shows it
-    // before it paints.
+    // before it paints. A body that holds marks the code page lacks gets the marks fonts.
     void setBody(const QString& html, std::optional<qint64> place = std::nullopt);
 
     // The page loaded next (or the one shown, once loaded) is to be shown at the place: once the piece
@@ -66,6 +73,10 @@ public:
         QString text;
     };
     std::optional<TopText> topText(int chars = 0, int ms = 2000);
+
+    // The page shown, or the one asked for last (navigate, setUrl) and loading, holds marks the code
+    // page lacks (as references): they are drawn with the marks fonts. Pages without are left alone.
+    void useMarksFonts();
 
     // True once the whole of the latest page is in: every piece of the body set or the page loaded.
     bool isWholePageIn() const { return loaded_ && !pending_ && whole_; }
@@ -115,7 +126,10 @@ private:
     void sendRest();
     void watchPieces();
     void markWholePageIn();
+    void addMarksFonts();
     bool loaded_ = false;
+    bool marks_ = false;     // the page holds marks the code page lacks
+    bool marksNext_ = false; // and so does the one asked for
     bool pending_ = false;
     QString pendingBody_;
     std::optional<qint64> pendingPlace_; // with the pending body, or for the page being loaded

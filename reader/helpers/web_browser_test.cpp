@@ -106,6 +106,21 @@ private slots:
             QCOMPARE(view->evaluate(WebBrowser::jsString(text)).toString(), text);
     }
 
+    // A body without marks the code page lacks keeps the page's fonts; one with them (the Uthmani
+    // Quran's, as references) gets the marks fonts after the page's own, and keeps its HTML as it was.
+    void marksTheCodePageLacksGetTheMarksFonts() {
+        auto family = [&] { return view->evaluate("getComputedStyle(document.body).fontFamily").toString(); };
+        view->setBody(QString::fromUtf8("<p>به نام خداوند جان و خرد، بِسمِ اللَّهِ</p>"));
+        QVERIFY(waitForWholePage());
+        QCOMPARE(family(), QString("\"DejaVu Sans\""));
+        const QString uthmani = "<p>&#1649;" + QString::fromUtf8("لۡ") + "&#1761;" + QString::fromUtf8("كِتَ") +
+                                "&#1648;" + QString::fromUtf8("بُ") + "</p>";
+        view->setBody(uthmani);
+        QVERIFY(waitForWholePage());
+        QTRY_COMPARE(family(), QString("\"DejaVu Sans\", \"Amiri Quran\", Amiri"));
+        QCOMPARE(view->evaluate("document.body.querySelectorAll('style').length").toInt(), 0);
+    }
+
     // The first screens are painted before the rest is in; after the last piece the body is the
     // one-step body, node for node as far as its HTML tells.
     void aLongBodyEndsAsTheOneStepBody() {

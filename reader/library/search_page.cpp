@@ -332,6 +332,7 @@ bool SearchPage::openResult(uint32_t recno, const fulltext::Query& query, int op
     if (WebBrowser* view = host_.webBrowser()) {
         view->navigate(pageAddress(st.TempFileHtml2));
         if (place) view->showPlace(*place);
+        if (markHeldAsReference(page)) view->useMarksFonts();
         view->show();
     }
     host_.resultShown(recno, textStart, query, option);

@@ -456,6 +456,8 @@ std::vector<DiscFont> discFonts(const fs::path& nodeModules) {
         {vazir / "Vazirmatn-Bold.ttf", "Vazirmatn-Bold.ttf", "Vazirmatn Bold (TrueType)"},
         {amiri / "Amiri-Regular.ttf", "Amiri-Regular.ttf", "Amiri (TrueType)"},
         {amiri / "Amiri-Bold.ttf", "Amiri-Bold.ttf", "Amiri Bold (TrueType)"},
+        // The Uthmani Quran's marks and signs, with the room their lines need (the reading view).
+        {amiri / "AmiriQuran.ttf", "AmiriQuran.ttf", "Amiri Quran (TrueType)"},
         {farsiweb / "nazli.ttf", "nazli.ttf", "Nazli (TrueType)"},
         {farsiweb / "nazlib.ttf", "nazlib.ttf", "Nazli Bold (TrueType)"},
         {farsiweb / "titr.ttf", "titr.ttf", "Titr Bold (TrueType)"},

@@ -151,7 +151,7 @@ std::vector<HelpPage> helpPages(const std::vector<std::string>& credits) {
                   "</ul>\r\n"
                   "<h2>اجزای آزاد</h2>\r\n<ul>\r\n"
                   "<li>قلم وزیرمتن (Vazirmatn)، با پروانه SIL Open Font License</li>\r\n"
-                  "<li>قلم امیری (Amiri)، با پروانه SIL Open Font License</li>\r\n"
+                  "<li>قلم‌های امیری و امیری قرآن (Amiri، Amiri Quran)، با پروانه SIL Open Font License</li>\r\n"
                   "<li>قلم‌های نازلی، تیتر و هما از FarsiWeb، با پروانه "
                   "GPL</li>\r\n"
                   "<li>پخش‌کننده Ruffle، با پروانه‌های MIT و Apache 2.0</li>\r\n"
