@@ -675,6 +675,20 @@ private slots:
         QVERIFY(light > page.width() * page.height() * 3 / 4);
     }
 
+    // An Uthmani page prints with the marks font that draws its signs, as the screen shows it.
+    void anUthmaniPagePrintsWithTheMarksFont() {
+        w->putBody(test::cp("<p align=justify>ذَٰلِكَ ٱلۡكِتَٰبُ لَا رَيۡبَۛ فِيهِۛ هُدٗى لِّلۡمُتَّقِينَ (2)</p>"));
+        QVERIFY(waitFor([&] { return bodyText().contains(QString::fromUtf8("ٱلۡكِتَٰبُ")); }));
+        const QString pdf = QString::fromStdString((temp / "uthmani.pdf").string());
+        QSignalSpy done(w->pagePrinter(), &PagePrinter::done);
+        QVERIFY(w->pagePrinter()->printToFile(pdf) && done.wait(60000) && done.first().first().toBool());
+        QProcess fonts;
+        fonts.start("pdffonts", {pdf});
+        QVERIFY(fonts.waitForFinished(20000));
+        const QString list = QString::fromUtf8(fonts.readAllStandardOutput());
+        QVERIFY2(list.contains("AmiriQuran"), qPrintable(list));
+    }
+
     // Printing to a printer sends the same PDF as a job to the printing system: what comes out of the
     // queue keeps the text.
     void aPrintedPageGoesToThePrinterAsAPdfJob() {
