@@ -220,21 +220,27 @@ QString findScript() {
 }
 
 // For a page that holds marks the code page lacks (the Uthmani Quran's), asked for by the view: the
-// font families of the body and of the headings as the page sets them, each followed by the marks
-// fonts, in a style element of the head (the body stays as it is). Where a page's font has no form for
-// a mark, the engine draws the whole letter with its marks in the marks fonts; what the page's font
-// draws it keeps drawing. Pages without such marks (Persian ones) are not touched.
+// marks fonts as faces of their own (the installed fonts, a little smaller), and the font families of
+// the body and of the headings as the page sets them, each followed by those faces, in a style element
+// of the head (the body stays as it is). Where a page's font has no form for a mark, the engine draws
+// the whole letter with its marks in the marks fonts; what the page's font draws it keeps drawing.
+// Pages without such marks (Persian ones) are not touched.
 const char* const kFontsScript = R"JS(
-(function (MARKS_FONTS) {
+(function (MARKS_FONTS, SIZE) {
   'use strict';
   window.__tavMarksFonts = function () {
     if (!document.head || !document.body || document.getElementById('__tavFonts')) return;
-    const rules = [];
+    const rules = [], names = [];
+    MARKS_FONTS.forEach(function (face, i) {
+      names.push('"__tavMarks' + i + '"');
+      rules.push('@font-face{font-family:"__tavMarks' + i + '";src:local("' + face[0] + '"),local("' + face[1] +
+                 '");size-adjust:' + SIZE + '}');
+    });
     for (const tag of ['body', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6']) {
       const el = tag === 'body' ? document.body : document.head.appendChild(document.createElement(tag));
       const family = getComputedStyle(el).fontFamily;
       if (el !== document.body) el.remove();
-      if (family) rules.push(tag + '{font-family:' + family + ',' + MARKS_FONTS + '}');
+      if (family) rules.push(tag + '{font-family:' + family + ',' + names.join(',') + '}');
     }
     const style = document.createElement('style');
     style.id = '__tavFonts';
@@ -244,13 +250,15 @@ const char* const kFontsScript = R"JS(
 })
 )JS";
 
-// The marks fonts as a font family list.
+// The marks fonts by their full and PostScript names.
 QString fontsScript() {
-    QStringList families;
-    for (const char* f : kMarksFonts)
-        families << '"' + QString::fromLatin1(f) + '"';
+    QJsonArray faces;
+    for (const auto& names : kMarksFonts)
+        faces.append(QJsonArray{QString::fromLatin1(names[0]), QString::fromLatin1(names[1])});
     return QString::fromLatin1(kFontsScript) +
-           QStringLiteral("(%1);").arg(WebBrowser::jsString(families.join(',')));
+           QStringLiteral("(%1, '%2%');")
+               .arg(QString::fromUtf8(QJsonDocument(faces).toJson(QJsonDocument::Compact)))
+               .arg(kMarksFontsSize);
 }
 
 // Whether HTML (references as they stand in the texts) holds a reference of a mark.

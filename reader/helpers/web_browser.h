@@ -26,9 +26,13 @@ class QTimer;
 
 namespace tavorin {
 
-// Free fonts that draw the Arabic marks and Quranic signs the texts hold, with the room their lines
-// need (the disc carries them): Amiri Quran, and Amiri for the few signs it lacks.
-inline constexpr const char* kMarksFonts[] = {"Amiri Quran", "Amiri"};
+// Free fonts that draw the Arabic marks and Quranic signs the texts hold (the disc carries them), by
+// their full and PostScript names: Amiri Quran, and Amiri for the few signs it lacks. They are drawn a
+// little smaller (per cent) than the page's font size: their letters match the reader's naskh faces
+// then, and the tall Quranic signs keep within the lines' room.
+inline constexpr const char* kMarksFonts[][2] = {{"Amiri Quran Regular", "AmiriQuran-Regular"},
+                                                 {"Amiri Regular", "Amiri-Regular"}};
+inline constexpr int kMarksFontsSize = 85;
 
 class SilentPage : public QWebEnginePage {
     Q_OBJECT

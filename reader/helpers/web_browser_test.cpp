@@ -117,7 +117,12 @@ private slots:
                                 "&#1648;" + QString::fromUtf8("بُ") + "</p>";
         view->setBody(uthmani);
         QVERIFY(waitForWholePage());
-        QTRY_COMPARE(family(), QString("\"DejaVu Sans\", \"Amiri Quran\", Amiri"));
+        QTRY_COMPARE(family(), QString("\"DejaVu Sans\", __tavMarks0, __tavMarks1"));
+        // The marks fonts are installed ones, found by their names.
+        view->evaluate("document.fonts.load('16px __tavMarks0', '\\u06e1'); 0");
+        QTRY_VERIFY(view->evaluate("[...document.fonts].some(f => f.family === '__tavMarks0' && f.status === "
+                                   "'loaded')")
+                        .toBool());
         QCOMPARE(view->evaluate("document.body.querySelectorAll('style').length").toInt(), 0);
     }
 

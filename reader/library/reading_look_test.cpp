@@ -235,8 +235,9 @@ private slots:
         QFETCH(int, spacing);
         const QString page = samplePage("QURANU", 2);
         QVERIFY(!page.isEmpty());
-        // The first verses of the chapter, each word in a span of its own (words never break).
-        QString verses = page.mid(page.indexOf("<p align=justify>") + 17, 1500);
+        // The first verses of the chapter, each word in a span of its own (words never break). The
+        // page holds the characters the code page lacks as references: enough of it for a few lines.
+        QString verses = page.mid(page.indexOf("<p align=justify>") + 17, 3000);
         verses = "<span>" +
                  verses.left(verses.lastIndexOf(' ')).split(' ', Qt::SkipEmptyParts).join("</span> <span>") +
                  "</span>";
