@@ -559,7 +559,9 @@ void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
     for (Byte c : pb_)
         add(c, kNearBits);
 
-    pastReferences_ = !edges_ && !tables().spelled[letter(b_)];
+    // Only where references are common enough to pay for the test (it is a filter only: the matches
+    // are the same without it).
+    pastReferences_ = !edges_ && !tables().spelled[letter(b_)] && freq.share[static_cast<Byte>('&')] > 1e-4;
     // A letter takes one letter of the text, a spelling as many as it writes.
     for (size_t t = 0; t < a_; ++t) {
         size_t most = 1;
@@ -813,6 +815,8 @@ static_assert(marksPassTheFastTest());
 template <int WideA, int WideB> struct MarkFreeVectors {
     __m256i a0, a1, a2, a3, b0, b1, low, high, nearBits, markBits, thirdMask, thirdValue, fourthMask,
         fourthValue;
+    // The odd marks' table, the low nibble and the mark floor, made once for the scan.
+    __m256i oddTable = oddMarksTable(), nibble = set1(0x0F), belowFloor = set1(kMarkFloor - 1);
 
     // Byte j all ones: byte j of x is the probe letter.
     __attribute__((target("avx2"), always_inline)) __m256i probeBytes(__m256i x) const {
@@ -867,7 +871,7 @@ template <int WideA, int WideB> struct MarkFreeVectors {
             top = _mm256_max_epu8(top, outer);
             tatweel = _mm256_or_si256(tatweel, oddMarks(outer));
         }
-        const __m256i maybeMark = _mm256_or_si256(_mm256_subs_epu8(top, set1(kMarkFloor - 1)), tatweel);
+        const __m256i maybeMark = _mm256_or_si256(_mm256_subs_epu8(top, belowFloor), tatweel);
         if (!_mm256_testz_si256(maybeMark, maybeMark)) return false;
         // A letter carried before a reference as the fourth, in the step's last place: the reference
         // begins just past the bytes tested.
@@ -879,7 +883,10 @@ template <int WideA, int WideB> struct MarkFreeVectors {
     }
     // Marks below the floor: the tatweel and the two bytes that end references, looked up by their low
     // nibbles (all three differ there) in one step.
-    __attribute__((target("avx2"), always_inline)) static __m256i oddMarks(__m256i x) {
+    __attribute__((target("avx2"), always_inline)) __m256i oddMarks(__m256i x) const {
+        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(oddTable, _mm256_and_si256(x, nibble)), x);
+    }
+    __attribute__((target("avx2"))) static __m256i oddMarksTable() {
         static_assert((kTatweel & 15) != (kRefFirst & 15) && (kTatweel & 15) != (kRefLast & 15) &&
                       (kRefFirst & 15) != (kRefLast & 15));
         // Each other entry holds a byte whose low nibble is not its place: it meets no byte.
@@ -889,11 +896,10 @@ template <int WideA, int WideB> struct MarkFreeVectors {
                                      : i == (kRefLast & 15)  ? kRefLast
                                                              : (i + 1) & 15);
         };
-        const __m256i table =
-            _mm256_setr_epi8(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10),
-                             at(11), at(12), at(13), at(14), at(15), at(0), at(1), at(2), at(3), at(4), at(5),
-                             at(6), at(7), at(8), at(9), at(10), at(11), at(12), at(13), at(14), at(15));
-        return _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, _mm256_and_si256(x, set1(0x0F))), x);
+        return _mm256_setr_epi8(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10),
+                                at(11), at(12), at(13), at(14), at(15), at(0), at(1), at(2), at(3), at(4),
+                                at(5), at(6), at(7), at(8), at(9), at(10), at(11), at(12), at(13), at(14),
+                                at(15));
     }
     // Bytes that may be marks (every mark is one) at a place on the Side of a letter (+1 after it, -1
     // before it), where a reference shows its first or its last byte: fewer steps than the table lookup.
@@ -978,9 +984,8 @@ int probeWidth(const unsigned char (&bytes)[4]) {
 template <int WideA, int WideB, int Near, bool Eager, bool Third, bool Fourth>
 __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n,
                                                                               size_t from) const {
-    // Probe positions before it have no eight bytes behind them (the neighbour past a reference), or
-    // none for the third and fourth letters.
-    constexpr size_t lead = Near < 0 ? 8 : Fourth ? 2 : Third ? 1 : 0;
+    // Probe positions before it have no three bytes behind them (or none for the third and fourth letters).
+    constexpr size_t lead = Near < 0 ? 3 : Fourth ? 2 : Third ? 1 : 0;
     if (n < 128) return markFreeScalar(s, n, from, n);
     if (from < lead) {
         const Span m = markFreeScalar(s, n, from, lead);
@@ -988,23 +993,26 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
         from = lead;
     }
     // The fourth letter's bytes only where they are tested: a search per text builds these anew.
-    const MarkFreeVectors<WideA, WideB> v{set1(pa_[0]),
-                                          set1(pa_[1]),
-                                          set1(pa_[2]),
-                                          set1(pa_[3]),
-                                          set1(pb_[0]),
-                                          set1(pb_[1]),
-                                          load32(nearLow_),
-                                          load32(nearHigh_),
-                                          set1(kNearBits & usedBits_),
-                                          set1(kMarkBits & usedBits_),
-                                          set1(thirdMask_),
-                                          set1(thirdValue_),
-                                          Fourth ? set1(fourthMask_) : _mm256_setzero_si256(),
-                                          Fourth ? set1(fourthValue_) : _mm256_setzero_si256()};
-    // A step reads up to 67 bytes from its start (the neighbour test of its second half), 72 where the
-    // neighbour follows past a reference.
-    const size_t lastStep = n - (Near > 0 ? 72 : 67);
+    MarkFreeVectors<WideA, WideB> v{set1(pa_[0]),
+                                    set1(pa_[1]),
+                                    set1(pa_[2]),
+                                    set1(pa_[3]),
+                                    set1(pb_[0]),
+                                    set1(pb_[1]),
+                                    load32(nearLow_),
+                                    load32(nearHigh_),
+                                    set1(kNearBits & usedBits_),
+                                    set1(kMarkBits & usedBits_),
+                                    set1(thirdMask_),
+                                    set1(thirdValue_),
+                                    Fourth ? set1(fourthMask_) : _mm256_setzero_si256(),
+                                    Fourth ? set1(fourthValue_) : _mm256_setzero_si256()};
+    // Values the compiler cannot see through, kept (in registers or on the stack): it would otherwise
+    // make these constants anew in every step.
+    __asm__("" : "+x"(v.oddTable), "+x"(v.nibble), "+x"(v.belowFloor));
+    // A step reads up to 67 bytes from its start (the neighbour test of its second half); the test
+    // past a reference 8 before it or 72 after, where the step has them.
+    const size_t lastStep = n - 67;
     if (from > lastStep) return markFreeScalar(s, n, from, n);
     uint64_t fresh = ~uint64_t{0}; // the positions of this step that no step before took
     // Eager: most texts hold few marks, and a step whose bytes beside the probe letter hold none
@@ -1012,31 +1020,48 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
     constexpr bool tryPlain = Eager && Near != 0;
     bool plain = tryPlain;
     size_t steps = 0, markSteps = 0;
+    // The next step's start, or false past the last step.
+    auto advance = [&](size_t& i) {
+        if (i + 64 <= lastStep) {
+            i += 64;
+            return true;
+        }
+        if (i == lastStep) return false;
+        fresh = ~((uint64_t{1} << (i + 64 - lastStep)) - 1);
+        i = lastStep;
+        return true;
+    };
     for (size_t i = from;;) {
         uint64_t cand = 0;
-        bool marks = true;
         if constexpr (tryPlain) {
-            if (plain) {
+            // The plain steps in a loop of their own, that needs few of the constants, till a step may
+            // hold a mark.
+            while (plain) {
                 ++steps;
-                marks = !v.template plainCandidates<Near, Third, Fourth>(s + i, cand);
-                if (marks && ++markSteps > 2 + steps / 8) plain = false;
+                if (!v.template plainCandidates<Near, Third, Fourth>(s + i, cand)) {
+                    if (++markSteps > 2 + steps / 8) plain = false;
+                    break;
+                }
+                for (cand &= fresh; cand; cand &= cand - 1) {
+                    const Span hit = verifyAround(s, n, i + static_cast<size_t>(__builtin_ctzll(cand)));
+                    if (hit.end != npos) return hit;
+                }
+                if (!advance(i)) return markFreeScalar(s, n, std::max(from, lastStep + 64), n);
             }
         }
-        if (marks) {
-            cand = v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32;
-            if constexpr (Near != 0 && Eager)
-                cand &= v.template nearOrMark<Near>(s + i + Near) |
-                        uint64_t{v.template nearOrMark<Near>(s + i + 32 + Near)} << 32;
-            if constexpr (Third)
-                cand &= v.template thirdOrMark<-Near>(s + i - Near) |
-                        uint64_t{v.template thirdOrMark<-Near>(s + i + 32 - Near)} << 32;
-        }
+        cand = v.probe(s + i) | uint64_t{v.probe(s + i + 32)} << 32;
+        if constexpr (Near != 0 && Eager)
+            cand &= v.template nearOrMark<Near>(s + i + Near) |
+                    uint64_t{v.template nearOrMark<Near>(s + i + 32 + Near)} << 32;
+        if constexpr (Third)
+            cand &= v.template thirdOrMark<-Near>(s + i - Near) |
+                    uint64_t{v.template thirdOrMark<-Near>(s + i + 32 - Near)} << 32;
         cand &= fresh;
         if (cand) {
             if constexpr (Near != 0) {
                 // Eager: a probe letter with its neighbour right beside it is a candidate as it stands;
                 // one with a mark beside it needs the full test.
-                uint64_t test = marks ? cand : 0;
+                uint64_t test = cand;
                 if constexpr (Eager)
                     test &= v.template mark<Near>(s + i + Near) |
                             uint64_t{v.template mark<Near>(s + i + 32 + Near)} << 32;
@@ -1047,7 +1072,7 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
                     // A mark's reference fills those three bytes, and the byte past it tells more
                     // (unless that reference may be the neighbour itself, or the needle's own letters
                     // are bytes of references).
-                    if (pastReferences_) {
+                    if (pastReferences_ && (Near > 0 ? i + 72 <= n : i >= 8)) {
                         if (static_cast<uint32_t>(keep))
                             keep &= ~uint64_t{v.template pastReference<Near>(s + i)};
                         if (keep >> 32) keep &= ~(uint64_t{v.template pastReference<Near>(s + i + 32)} << 32);
@@ -1060,13 +1085,7 @@ __attribute__((target("avx2"))) FoldedFinder::Span FoldedFinder::markFreeAvx2(co
                 if (hit.end != npos) return hit;
             }
         }
-        if (i + 64 <= lastStep) {
-            i += 64;
-            continue;
-        }
-        if (i == lastStep) break;
-        fresh = ~((uint64_t{1} << (i + 64 - lastStep)) - 1);
-        i = lastStep;
+        if (!advance(i)) break;
     }
     return markFreeScalar(s, n, std::max(from, lastStep + 64), n);
 }
