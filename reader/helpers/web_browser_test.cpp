@@ -343,6 +343,27 @@ private slots:
         view->setZoomPercent(100);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
+
+    // A long Uthmani paragraph (its marks as references) set in pieces draws exactly as the same page
+    // in one step under the marks fonts: its sheets end where its lines end in those fonts.
+    void aLongUthmaniParagraphDrawsAsItsOneStepRenderingInTheMarksFonts() {
+        QString body = versePage(150000);
+        body.replace(QChar(0x0671), "&#1649;")
+            .replace(QChar(0x0670), "&#1648;")
+            .replace(QChar(0x0652), "&#1761;");
+        body.replace(" (", "&#1750; (");
+        QVERIFY(loadIn(view, page("empty.html", QString())));
+        view->setBody(body);
+        QVERIFY(view->waitRendered(60000));
+        const QString fonts = view->evaluate("document.getElementById('__tavFonts').outerHTML").toString();
+        QVERIFY(fonts.contains("Amiri Quran"));
+        QString withFonts = header;
+        withFonts.replace("</head>", fonts + "</head>");
+        const auto p = dir.write("uthmani.html", (withFonts + body + "\r</body></html>").toStdString());
+        const QString difference =
+            differenceFromOneStep(view, QUrl::fromLocalFile(QString::fromStdString(p.string())));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
 };
 
 } // namespace tavorin::test
