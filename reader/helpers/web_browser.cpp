@@ -25,15 +25,18 @@ namespace {
 // as one blank, as the page shows them. A replaced page starts a fresh find. Text that the pieces
 // script has not rendered yet counts as rendered (it is laid out up to a match before that is
 // selected), and the nodes it has still to bring follow the document's. Letters compare as in the
-// full-text search: folded on both sides, and a needle without marks passes over the page's marks after
-// any of its letters, takes a bare alef for its forms and a letter for its Uthmani spellings (MARKS,
-// ALEF, ALEF_FORMS and SPELLINGS, pairs of the letter and what is written, are given from the text
-// helpers' tables); a match begins at a letter and takes in the marks after its last letter.
+// full-text search: folded on both sides (and digits, Persian and Arabic-Indic as ASCII), and a needle
+// without marks passes over the page's marks after any of its letters, takes a bare alef for its forms and a
+// letter for its Uthmani spellings (MARKS, ALEF, ALEF_FORMS and SPELLINGS, pairs of the letter and what is
+// written, are given from the text helpers' tables); a match begins at a letter and takes in the marks after
+// its last letter.
 const char* const kFindScript = R"JS(
 (function (MARKS, ALEF, ALEF_FORMS, SPELLINGS) {
   'use strict';
   if (window.__tavFind) return;
   const FOLD = { 0x0649: 0x064A, 0x06CC: 0x064A, 0x06A9: 0x0643 };
+  // The Persian keyboard types Persian digits, others type Arabic-Indic ones; pages hold ASCII digits.
+  for (let i = 0; i < 10; i++) FOLD[0x06F0 + i] = FOLD[0x0660 + i] = 0x30 + i;
   // The page's version: the pieces script counts the pages it shows (its own steps change nodes, not
   // text); without it, every change counts.
   let changes = 0, state = null;
@@ -452,10 +455,10 @@ void WebBrowser::sendPart(const QString& call, const QString& html, const QStrin
     const QString reset =
         call.startsWith(QLatin1String("begin")) ? "if (window.__tavPlace) window.__tavPlace.reset(); " : "";
     const QString then = after.isEmpty() ? QString() : "if (window.__tavPlace) { " + after + " } ";
-    page()->runJavaScript("(function (h) { " + reset + before + " if (window.__tavPieces) window.__tavPieces." +
-                              call + "; else if (document.body) document.body.innerHTML = h; " + then + "})(" +
-                              jsString(html) + ")",
-                          QWebEngineScript::ApplicationWorld);
+    page()->runJavaScript(
+        "(function (h) { " + reset + before + " if (window.__tavPieces) window.__tavPieces." + call +
+            "; else if (document.body) document.body.innerHTML = h; " + then + "})(" + jsString(html) + ")",
+        QWebEngineScript::ApplicationWorld);
 }
 
 void WebBrowser::showPlace(qint64 place) {

@@ -97,10 +97,10 @@ public:
     QString selectedText();
 
     // Forward find over the rendered text (and what is still to be laid out); letters are compared after
-    // folding alef maksura to yeh and keheh to kaf on both sides, and a term without vowel marks passes over
-    // the page's marks and takes a bare alef for its forms (the match selected with the marks after its last
-    // letter). first: from the start of the body; otherwise from one character after the latest match. True
-    // when a match was selected (and scrolled into view).
+    // folding alef maksura to yeh, keheh to kaf and Persian and Arabic-Indic digits to ASCII on both sides,
+    // and a term without vowel marks passes over the page's marks and takes a bare alef for its forms (the
+    // match selected with the marks after its last letter). first: from the start of the body; otherwise from
+    // one character after the latest match. True when a match was selected (and scrolled into view).
     bool find(const QString& term, bool first);
 
     void setZoomPercent(int percent);

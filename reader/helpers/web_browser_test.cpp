@@ -157,6 +157,21 @@ private slots:
         QCOMPARE(innerHtml(), oneStep(html));
     }
 
+    // Digits typed on the Persian keyboard or as Arabic-Indic ones find the page's ASCII digits, and the
+    // other way round; a digit never stands for another.
+    void findTakesDigitsOfEveryScriptForOneAnother() {
+        view->setBody(QString::fromUtf8("<p>سوره 2 آيه 255، جزء ۳ و حزب ٥</p>"));
+        QVERIFY(waitForWholePage());
+        const std::pair<const char*, const char*> found[] = {
+            {"سوره ۲", "سوره 2"}, {"٢٥٥", "255"}, {"3", "۳"}, {"حزب 5", "حزب ٥"}};
+        for (const auto& [term, selected] : found) {
+            QVERIFY2(view->find(QString::fromUtf8(term), true), term);
+            QCOMPARE(view->selectedText(), QString::fromUtf8(selected));
+        }
+        for (const char* missing : {"۲۵۶", "٣5"})
+            QVERIFY2(!view->find(QString::fromUtf8(missing), true), missing);
+    }
+
     // A body set while the pieces of another come in stops them: only the new one is shown, and
     // stays so.
     void anotherBodyDuringThePiecesShowsOnlyTheNewOne() {
