@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Assembles the Qt runtime that the disc's programs run on, into OUT/qt:
-#   lib/           Qt's libraries and what they need beyond what system_libraries.txt leaves to the system
+#   lib/           Qt's libraries and what they need beyond what system_libraries.txt leaves to the system;
+#                  the ICU data trimmed to what icu_data.txt keeps (icu_data.sh)
 #   plugins/       the plugins the programs load
 #   libexec/       the web engine's helper process
 #   resources/     the web engine's resources
@@ -105,7 +106,11 @@ done
 
 # The inputs: this script, the list, the programs' needs (not their builds) and every file taken.
 inputs=$( {
-  sha256sum "${BASH_SOURCE[0]}" "$here/system_libraries.txt" | awk '{print $1}'
+  sha256sum "${BASH_SOURCE[0]}" "$here/system_libraries.txt" "$here/icu_data.sh" "$here/icu_data.txt" | awk '{print $1}'
+  # ICU's tools, which make the trimmed data.
+  for t in icupkg derb genrb genccode; do
+    p=$(PATH=$PATH:/usr/sbin:/sbin command -v "$t") && stat -L -c '%n %s %Y' "$p" || echo "no $t"
+  done
   for p in "${programs[@]}"; do echo "$(basename "$p"): ${needs[$p]:-}"; done
   stat -L -c '%n %s %Y' "${roots[@]:${#programs[@]}}" "${data[@]}" "${bundled[@]}" | sort
 } )
@@ -117,7 +122,12 @@ mkdir -p "$out"
 rm -rf "$out/qt.new" "$out/inputs"
 qt=$out/qt.new
 mkdir -p "$qt"/{lib,libexec,resources,translations/qtwebengine_locales}
-for so in "${!bundled[@]}"; do cp -L "${bundled[$so]}" "$qt/lib/$so"; done
+for so in "${!bundled[@]}"; do
+  case $so in
+    libicudata.so.*) "$here/icu_data.sh" "${bundled[$so]}" "$qt/lib/$so" || die "cannot trim the ICU data" ;;
+    *) cp -L "${bundled[$so]}" "$qt/lib/$so" ;;
+  esac
+done
 for p in "${plugins[@]}"; do
   mkdir -p "$qt/plugins/$(dirname "$p")"
   cp -L "$qt_plugins/$p" "$qt/plugins/$p"
