@@ -72,9 +72,27 @@ for conf in qt.conf CAB/qt.conf CAB/qt/libexec/qt.conf; do
   grep -q '^Prefix=' "$disc/$conf" 2>/dev/null || bad "no $conf"
 done
 
-# A Qt whose plugin folder is empty: the script stops and names what it misses.
+# The runtime's ICU data is the trimmed one: it still reads the library's own cp1256 texts as the
+# system's ICU does, and still holds what Qt and the web engine load when they start and lay out
+# text, but no longer the Chinese tables.
+icu=$qt/lib/libicudata.so.72
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+objcopy -O binary --only-section=.rodata "$icu" "$scratch/icudt72l.dat"
+icu_items=$(PATH=$PATH:/usr/sbin icupkg -l "$scratch/icudt72l.dat" 2>/dev/null)
+for item in root.res pool.res fa.res ar.res en.res cnvalias.icu keyTypeData.res zoneinfo64.res timezoneTypes.res \
+  uts46.nrm coll/ucadata.icu coll/fa.res brkitr/root.res brkitr/line.brk brkitr/word.brk brkitr/char.brk \
+  ibm-9448_X100-2005.cnv; do
+  grep -qx "$item" <<<"$icu_items" || bad "the disc's ICU data lacks $item"
+done
+grep -qx 'brkitr/cjdict.dict' <<<"$icu_items" && bad "the disc's ICU data is not trimmed"
+objdump -T "$icu" | grep -q ' icudt72_dat$' || bad "the disc's ICU data library has no icudt72_dat"
+title=$(uconv -f windows-1256 -t utf-8 "$disc/CAB/title.txt")
+[ -n "$title" ] && [ "$(LD_LIBRARY_PATH=$qt/lib uconv -f windows-1256 -t utf-8 "$disc/CAB/title.txt")" = "$title" ] ||
+  bad "the disc's ICU reads title.txt otherwise than the system's"
+LD_LIBRARY_PATH=$qt/lib uconv -f big5 -t utf-8 </dev/null 2>/dev/null && bad "the disc's ICU still converts Big5"
+
+# A Qt whose plugin folder is empty: the script stops and names what it misses.
 mkdir -p "$scratch/qt/plugins" "$scratch/qt/libexec" "$scratch/qt/data" "$scratch/qt/translations"
 cat >"$scratch/qtpaths" <<EOF
 #!/bin/sh
