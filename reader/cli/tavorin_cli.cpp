@@ -6,6 +6,7 @@
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/fulltext.h"
+#include "reader/library/fulltext_index.h"
 #include "reader/library/result_page.h"
 #include "reader/platform/error.h"
 #ifdef _WIN32
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -81,6 +83,8 @@ public:
     }
     // The option group's value for the search commands (--mode), 0 unless given.
     int mode = 0;
+    // The command's own flag (Command::flag) was given.
+    bool flag = false;
 
     int notFound(const std::string& what) const {
         std::cerr << "tavorin-cli: " << what << '\n';
@@ -151,8 +155,44 @@ int search(CliContext& cx, const std::vector<std::string>& args) {
     };
     fulltext::ScanOptions opt;
     opt.threads = 0;
+    const std::unique_ptr<fulltext::SearchIndex> index =
+        fulltext::SearchIndex::openBeside(cx.catalogue().chapters());
+    opt.index = index.get();
     const fulltext::ScanSummary sum = fulltext::scan(cx.catalogue().chapters(), q, hooks, opt);
     return sum.skipped ? kUnreadable : kOk;
+}
+
+// Checks the library's full-text index, and builds it anew when it is missing, stale or damaged (or
+// always, with --rebuild).
+int index(CliContext& cx, const std::vector<std::string>&) {
+    const bool rebuild = cx.flag;
+    const ChapterTable& chapters = cx.catalogue().chapters();
+    const std::filesystem::path path = fulltext::indexPathFor(chapters);
+    std::string why;
+    if (!rebuild) {
+        if (const auto found = fulltext::SearchIndex::open(chapters, path, why)) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if (found->check(why)) {
+                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                std::cout << "index " << path.string() << " is sound: " << found->chapterCount()
+                          << " chapters, " << found->wordCount() << " words, " << found->fileBytes()
+                          << " bytes (checked in " << s << " s)\n";
+                return kOk;
+            }
+        }
+        std::cout << "index " << path.string() << ": " << why << "; building it\n";
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    const fulltext::IndexBuildReport r = fulltext::buildIndex(chapters, path);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::cout << "index " << path.string() << " built in " << s << " s on " << r.threads << " threads ("
+              << r.parts << " parts): " << r.chapters << " chapters, " << r.words << " words, "
+              << r.indexBytes << " bytes for " << r.textBytes << " bytes of text";
+    if (r.textBytes)
+        std::cout << " (" << static_cast<double>(r.indexBytes) / static_cast<double>(r.textBytes) << " x)";
+    std::cout << '\n';
+    if (r.unreadable) std::cout << r.unreadable << " chapters could not be read\n";
+    return kOk;
 }
 
 int resultPage(CliContext& cx, const std::vector<std::string>& args) {
@@ -170,7 +210,8 @@ struct Command {
     size_t argumentCount;
     int (*run)(CliContext&, const std::vector<std::string>&);
     const char* what;
-    bool modeOption = false; // takes --mode M among its arguments
+    bool modeOption = false;    // takes --mode M among its arguments
+    const char* flag = nullptr; // a flag it takes among its arguments
 };
 
 // New commands are one function and one row here.
@@ -182,6 +223,9 @@ const Command kCommands[] = {
     {"search", "[--mode 0|1|2] TERM", 1, search, "full-text search in scan order: record, title", true},
     {"result-page", "RECNO [--mode 0|1|2] TERM", 2, resultPage,
      "the page body opening a search result writes", true},
+    {"index", "[--rebuild]", 0, index,
+     "checks the full-text index data\\LibList.tsi, or builds it when missing, stale or damaged", false,
+     "--rebuild"},
 };
 
 // Removes "--mode M" from the arguments and returns M (0 when absent).
@@ -233,11 +277,18 @@ int run(int argc, char** argv) {
         std::vector<std::string> args(words.begin() + 1, words.end());
         int mode = 0;
         if (c.modeOption) mode = takeMode(args);
+        bool flag = false;
+        if (c.flag) {
+            const auto it = std::find(args.begin(), args.end(), c.flag);
+            flag = it != args.end();
+            if (flag) args.erase(it);
+        }
         if (args.size() != c.argumentCount)
             throw UsageError(std::string(c.name) + " takes " +
                              (c.argumentCount ? c.arguments : "no arguments"));
         CliContext cx(dir, raw);
         cx.mode = mode;
+        cx.flag = flag;
         return c.run(cx, args);
     }
     throw UsageError("unknown command " + words[0]);

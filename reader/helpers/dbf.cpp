@@ -12,106 +12,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace tavorin::dbf {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A read-only map of a whole file. An empty file maps to an empty view. The file may shrink under the
-// map: its bytes are read through readMapped, or read as zeros past the cut.
-class MappedFile {
-public:
-    MappedFile() = default;
-    explicit MappedFile(const fs::path& path);
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    ~MappedFile();
-
-    std::string_view bytes() const { return {data_, size_}; }
-
-private:
-    const char* data_ = nullptr;
-    size_t size_ = 0;
-};
-
-[[noreturn]] void ioFailed(const fs::path& path, const std::string& why) {
-    throw ReaderError(errc::IoFailed, "cannot map " + path.string() + ": " + why);
-}
-
-#ifdef _WIN32
-MappedFile::MappedFile(const fs::path& path) {
-    HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) ioFailed(path, "open failed (" + std::to_string(GetLastError()) + ")");
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(file, &size)) {
-        CloseHandle(file);
-        ioFailed(path, "size unknown");
-    }
-    size_ = static_cast<size_t>(size.QuadPart);
-    if (size_ > 0) {
-        HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (!mapping) {
-            CloseHandle(file);
-            ioFailed(path, "CreateFileMapping failed (" + std::to_string(GetLastError()) + ")");
-        }
-        data_ = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
-        CloseHandle(mapping);
-        if (!data_) {
-            CloseHandle(file);
-            ioFailed(path, "MapViewOfFile failed (" + std::to_string(GetLastError()) + ")");
-        }
-    }
-    CloseHandle(file);
-}
-
-MappedFile::~MappedFile() {
-    if (data_) UnmapViewOfFile(data_);
-}
-#else
-MappedFile::MappedFile(const fs::path& path) {
-    // Non-blocking: a pipe put in the table's place is refused below instead of waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) ioFailed(path, std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) ioFailed(path, std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) ioFailed(path, "not a regular file");
-    size_ = static_cast<size_t>(st.st_size);
-    if (size_ == 0) return;
-    installMappedReadHandler();
-    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) ioFailed(path, std::strerror(errno));
-    data_ = static_cast<const char*>(p);
-    registerMappedRange(data_, size_);
-    // Tables are read in long walks (the chapter list, the full-text scan): in large pages the first
-    // walk reads the disk in long runs and the next ones map the cached file cheaply.
-    adviseLargePages(bytes());
-}
-
-MappedFile::~MappedFile() {
-    if (!data_) return;
-    unregisterMappedRange(data_);
-    ::munmap(const_cast<char*>(data_), size_);
-}
-#endif
 
 uint32_t le16(const unsigned char* p) {
     return p[0] | (p[1] << 8);
@@ -393,6 +298,19 @@ bool Table::logical(uint32_t recno, int field) const {
 std::string Table::memoFault(uint32_t recno, int field) const {
     return d_->memoPath.string() + ": memo " + d_->field(field).name + " of record " + std::to_string(recno) +
            ": cannot be read (the file is shorter than when it was opened, or its disc is gone)";
+}
+
+const std::filesystem::path& Table::path() const {
+    return d_->path;
+}
+const std::filesystem::path& Table::memoPath() const {
+    return d_->memoPath;
+}
+std::string_view Table::fileBytes() const {
+    return d_->dbf->bytes();
+}
+uint32_t Table::headerLength() const {
+    return d_->headerLength;
 }
 
 uint32_t Table::memoBlockSize() const {

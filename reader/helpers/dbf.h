@@ -61,6 +61,13 @@ public:
     // Why the memo of a record cannot be read when reading its mapped bytes faulted.
     std::string memoFault(uint32_t recno, int field) const;
 
+    // The files as opened: the table, its memo file (empty without one), and the table's bytes with
+    // the length of its header (what a file made from the table is stamped with).
+    const std::filesystem::path& path() const;
+    const std::filesystem::path& memoPath() const;
+    std::string_view fileBytes() const;
+    uint32_t headerLength() const;
+
 private:
     struct Impl;
     explicit Table(std::unique_ptr<Impl>);

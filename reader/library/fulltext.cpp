@@ -2,6 +2,7 @@
 
 #include "reader/helpers/cp1256.h"
 #include "reader/helpers/text.h"
+#include "reader/library/fulltext_index.h"
 #include "reader/platform/error.h"
 #include "reader/platform/mapped_read.h"
 #include "reader/platform/processors.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -1230,9 +1232,9 @@ struct Chunk {
     size_t begin = 0, end = 0;
 };
 
-std::vector<Chunk> chunksOf(size_t records, size_t perChunk) {
+std::vector<Chunk> chunksOf(size_t records, size_t perChunk, size_t from = 0) {
     std::vector<Chunk> out;
-    for (size_t b = 0; b < records; b += perChunk)
+    for (size_t b = from; b < records; b += perChunk)
         out.push_back({b, std::min(records, b + perChunk)});
     return out;
 }
@@ -1405,10 +1407,10 @@ Outcome examine(const ScanSource& src, TextReader& reader, const Matcher& m, siz
     return Outcome::Unreadable;
 }
 
-ScanSummary scanSequential(const ScanSource& src, const Matcher& m, Delivery& out) {
+ScanSummary scanSequential(const ScanSource& src, const Matcher& m, Delivery& out, size_t from = 0) {
     TextReader reader(src);
     std::string why;
-    for (size_t i = 0; i < src.size(); ++i) {
+    for (size_t i = from; i < src.size(); ++i) {
         if ((i & 15) == 0 && !out.idle()) return out.summary;
         switch (examine(src, reader, m, i, why)) {
         case Outcome::Miss:
@@ -1506,6 +1508,51 @@ ScanSummary scanParallel(const ScanSource& src, const Matcher& m, const std::vec
     return out.summary;
 }
 
+ScanSummary scanFrom(const ScanSource& src, const Matcher& m, Delivery& out, const ScanOptions& options,
+                     size_t from) {
+    const std::vector<Chunk> chunks = chunksOf(src.size(), std::max<size_t>(1, options.chunkRecords), from);
+    unsigned threads = options.threads ? options.threads : usableProcessorCount();
+    threads = std::min<unsigned>(threads, static_cast<unsigned>(chunks.size()));
+    if (threads <= 1) return scanSequential(src, m, out, from);
+    return scanParallel(src, m, chunks, out, threads);
+}
+
+// The index's decisions delivered in order: its found chapters as they are, the others it names read
+// and matched as the scan does. A damaged index hands the rest of the chapters to the scan.
+ScanSummary scanIndexed(const ScanSource& src, const Matcher& m, Delivery& out, IndexRun& run,
+                        const ScanOptions& options) {
+    TextReader reader(src);
+    std::vector<Decision> window;
+    std::string why;
+    size_t step = 0;
+    try {
+        while (run.next(window)) {
+            for (const Decision& d : window) {
+                if ((++step & 15) == 0 && !out.idle()) return out.summary;
+                if (!d.verify) {
+                    if (!out.result(src.recno(d.chapter))) return out.summary;
+                    continue;
+                }
+                switch (examine(src, reader, m, d.chapter, why)) {
+                case Outcome::Miss:
+                    break;
+                case Outcome::Hit:
+                    if (!out.result(src.recno(d.chapter))) return out.summary;
+                    break;
+                case Outcome::Unreadable:
+                    out.skip(src.recno(d.chapter), why);
+                    break;
+                }
+            }
+            if (!out.idle()) return out.summary;
+        }
+    } catch (const IndexDamaged& e) {
+        std::cerr << "tavorin: full-text index damaged (" << e.what() << "): the search scans on\n";
+        return scanFrom(src, m, out, options, e.from());
+    }
+    return out.summary;
+}
+
 } // namespace
 
 ScanSummary scan(ChapterTable& chapters, const Query& query, const ScanHooks& hooks, ScanOptions options) {
@@ -1516,6 +1563,12 @@ ScanSummary scan(ChapterTable& chapters, const Query& query, const ScanHooks& ho
     Delivery out(chapters, hooks);
     if (query.term.empty()) return out.summary;
     const ScanSource src(chapters);
+    if (options.index) {
+        // The words' byte frequencies stand in for the texts': sampling these would read them.
+        const Matcher m(query, options.index->frequency());
+        if (std::unique_ptr<IndexRun> run = options.index->start(query))
+            return scanIndexed(src, m, out, *run, options);
+    }
     // A memo file that cannot be read where it is sampled gives the flat table; its records tell.
     ByteFrequency freq;
     const std::string_view memoFile = chapters.table().memoFile();
@@ -1523,11 +1576,7 @@ ScanSummary scan(ChapterTable& chapters, const Query& query, const ScanHooks& ho
     // The sample mapped a large page at each of its places; they go before the scan starts.
     releaseMappedPages(memoFile);
     const Matcher m(query, freq);
-    const std::vector<Chunk> chunks = chunksOf(src.size(), std::max<size_t>(1, options.chunkRecords));
-    unsigned threads = options.threads ? options.threads : usableProcessorCount();
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(chunks.size()));
-    if (threads <= 1) return scanSequential(src, m, out);
-    return scanParallel(src, m, chunks, out, threads);
+    return scanFrom(src, m, out, options, 0);
 }
 
 } // namespace tavorin::fulltext

@@ -21,6 +21,8 @@
 
 namespace tavorin::fulltext {
 
+class SearchIndex;
+
 // A byte of kArabicMarks (the text helpers' table).
 bool isArabicMark(unsigned char c);
 // A character that is a mark: a byte of kArabicMarks (as its Unicode character) or one of
@@ -230,6 +232,9 @@ struct ScanOptions {
     unsigned threads = 1;
     // Records in one piece of work of a thread.
     size_t chunkRecords = 1024;
+    // The index of the chapter table (fulltext_index.h), when it has one that fits: the chapters it
+    // decides are not read, and the results are the same.
+    const SearchIndex* index = nullptr;
 };
 
 struct ScanSummary {
@@ -238,9 +243,9 @@ struct ScanSummary {
     int skipped = 0; // chapters whose text could not be read
 };
 
-// Scans the live chapter records in physical order for texts meeting the query's condition. The
-// chapter table stands at its end position (record count + 1) afterwards. A query with an empty term
-// finds nothing.
+// Scans the live chapter records in physical order for texts meeting the query's condition, through
+// the index where one is given. The chapter table stands at its end position (record count + 1)
+// afterwards. A query with an empty term finds nothing.
 ScanSummary scan(ChapterTable& chapters, const Query& query, const ScanHooks& hooks,
                  ScanOptions options = {});
 

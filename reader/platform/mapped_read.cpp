@@ -1,11 +1,23 @@
 #include "reader/platform/mapped_read.h"
 
+#include "reader/platform/error.h"
+
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
-#ifndef _WIN32
+#include <string>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -132,6 +144,73 @@ void adviseLargePages(std::string_view mapped) noexcept {
 #endif
 }
 
+#endif
+
+namespace {
+[[noreturn]] void ioFailed(const std::filesystem::path& path, const std::string& why) {
+    throw ReaderError(errc::IoFailed, "cannot map " + path.string() + ": " + why);
+}
+} // namespace
+
+#ifdef _WIN32
+MappedFile::MappedFile(const std::filesystem::path& path, Pages) {
+    HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) ioFailed(path, "open failed (" + std::to_string(GetLastError()) + ")");
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size)) {
+        CloseHandle(file);
+        ioFailed(path, "size unknown");
+    }
+    size_ = static_cast<size_t>(size.QuadPart);
+    if (size_ > 0) {
+        HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (!mapping) {
+            CloseHandle(file);
+            ioFailed(path, "CreateFileMapping failed (" + std::to_string(GetLastError()) + ")");
+        }
+        data_ = static_cast<const char*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+        CloseHandle(mapping);
+        if (!data_) {
+            CloseHandle(file);
+            ioFailed(path, "MapViewOfFile failed (" + std::to_string(GetLastError()) + ")");
+        }
+    }
+    CloseHandle(file);
+}
+
+MappedFile::~MappedFile() {
+    if (data_) UnmapViewOfFile(data_);
+}
+#else
+MappedFile::MappedFile(const std::filesystem::path& path, Pages pages) {
+    // Non-blocking: a pipe put in the table's place is refused below instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) ioFailed(path, std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) ioFailed(path, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) ioFailed(path, "not a regular file");
+    size_ = static_cast<size_t>(st.st_size);
+    if (size_ == 0) return;
+    installMappedReadHandler();
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) ioFailed(path, std::strerror(errno));
+    data_ = static_cast<const char*>(p);
+    registerMappedRange(data_, size_);
+    // Tables are read in long walks (the chapter list, the full-text scan): in large pages the first
+    // walk reads the disk in long runs and the next ones map the cached file cheaply.
+    if (pages == Pages::Large) adviseLargePages(bytes());
+}
+
+MappedFile::~MappedFile() {
+    if (!data_) return;
+    unregisterMappedRange(data_);
+    ::munmap(const_cast<char*>(data_), size_);
+}
 #endif
 
 } // namespace tavorin

@@ -8,6 +8,7 @@
 // (no allocation, no object that needs its destructor). Exceptions it throws pass through as usual.
 
 #include <cstddef>
+#include <filesystem>
 #include <string_view>
 #ifndef _WIN32
 #include <csetjmp>
@@ -72,5 +73,25 @@ void releaseMappedPages(std::string_view mapped) noexcept;
 void adviseLargePages(std::string_view mapped) noexcept;
 // The size of those large pages (a release of part of one maps the rest again in small pages).
 constexpr size_t kLargePage = size_t{2} << 20;
+
+// A read-only map of a whole file. An empty file maps to an empty view. The file may shrink under the
+// map: its bytes are read through readMapped, or read as zeros past the cut (the range is registered).
+// Throws ReaderError (IoFailed) when the file cannot be opened or mapped, or is no regular file.
+class MappedFile {
+public:
+    // Large pages suit files read in long walks; a file read at scattered places maps small pages.
+    enum class Pages { Large, Small };
+    MappedFile() = default;
+    explicit MappedFile(const std::filesystem::path& path, Pages pages = Pages::Large);
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile();
+
+    std::string_view bytes() const { return {data_, size_}; }
+
+private:
+    const char* data_ = nullptr;
+    size_t size_ = 0;
+};
 
 } // namespace tavorin

@@ -1,0 +1,1272 @@
+#include "reader/library/fulltext_index.h"
+
+#include "reader/platform/error.h"
+#include "reader/platform/processors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <mutex>
+#include <queue>
+#include <thread>
+
+namespace tavorin::fulltext {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the file ----
+//
+// Little-endian. A header of kHeaderSize bytes, then the sections:
+//   positions  for each word and flag, for each chapter holding it: the byte length of its places, then
+//              the places (token numbers in the chapter, counting every gap between two separators)
+//              as differences, the first from 0
+//   chapters   the record number of each live chapter, u32, in physical order
+//   unreadable the chapters (indexes) whose text could not be read when the index was built, u32
+//   vocabulary each word as " word \n", the words most often found first
+//   words      for each word and one more: u32 offset of its entry in the vocabulary, u32 its first variant
+//   variants   each word's flags apart (kVariantSize bytes): flags, chapter count, first chapter, places,
+//              and where its chapters and places lie
+//   docs       for each variant its chapters after the first, as differences
+constexpr char kMagic[8] = {'T', 'V', 'R', 'N', 'T', 'S', 'I', 'X'};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kHeaderSize = 256;
+constexpr size_t kVariantSize = 56;
+enum Section { Positions, Chapters, Unreadable, Vocabulary, Words, Variants, Docs, kSections };
+constexpr size_t kSectionTable = 64;
+constexpr size_t kBodySumAt = kSectionTable + kSections * 16;
+constexpr size_t kHeaderSumAt = kBodySumAt + 8;
+
+// A word's flags: a blank stands right before it, right after it.
+constexpr uint32_t kBlankBefore = 1, kBlankAfter = 2;
+
+// Postings one piece of a term may take before the scan is the cheaper way (about as long as the scan
+// takes on one core to pass the texts that hold them).
+constexpr uint64_t kPostingBudget = 8'000'000;
+// The first window of chapters; each next one is as large as all before it.
+constexpr uint32_t kFirstWindow = 256;
+
+bool isSeparator(unsigned char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+
+// ---- bytes ----
+
+void putVarint(std::string& out, uint64_t v) {
+    while (v >= 0x80) {
+        out += static_cast<char>(v | 0x80);
+        v >>= 7;
+    }
+    out += static_cast<char>(v);
+}
+
+template <class T> void putLe(std::string& out, T v) {
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out += static_cast<char>(static_cast<uint64_t>(v) >> (8 * i));
+}
+
+template <class T> T getLe(const unsigned char* p) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return static_cast<T>(v);
+}
+
+// A byte stream read with its bounds checked: a read past its end is damage.
+struct Reader {
+    const unsigned char* p = nullptr;
+    const unsigned char* end = nullptr;
+    bool varint(uint64_t& v) {
+        v = 0;
+        for (int shift = 0; shift < 64 && p < end; shift += 7) {
+            const unsigned char b = *p++;
+            v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) return true;
+        }
+        return false;
+    }
+};
+
+// A 64-bit checksum taken piece by piece (the pieces may be cut anywhere).
+class Checksum {
+public:
+    void add(std::string_view bytes) {
+        size_t i = 0;
+        while (i < bytes.size() && fill_ != 0) {
+            word_ |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i++])) << (8 * fill_);
+            fill_ = (fill_ + 1) & 7;
+            if (fill_ == 0) take();
+        }
+        for (; i + 8 <= bytes.size(); i += 8) {
+            word_ = getLe<uint64_t>(reinterpret_cast<const unsigned char*>(bytes.data()) + i);
+            take();
+        }
+        for (; i < bytes.size(); ++i) {
+            word_ |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * fill_);
+            if (++fill_ == 8) fill_ = 0, take();
+        }
+        length_ += bytes.size();
+    }
+    uint64_t value() const {
+        uint64_t h = h_ ^ mix(word_ + fill_) ^ length_;
+        return mix(h);
+    }
+
+private:
+    static uint64_t mix(uint64_t x) {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 33;
+        x *= 0xC4CEB9FE1A85EC53ull;
+        return x ^ (x >> 33);
+    }
+    void take() {
+        h_ = ((h_ ^ mix(word_)) << 27 | (h_ ^ mix(word_)) >> 37) * 0x9E3779B97F4A7C15ull + 0x52DCE729;
+        word_ = 0;
+    }
+    uint64_t h_ = 0x243F6A8885A308D3ull, word_ = 0, length_ = 0;
+    unsigned fill_ = 0;
+};
+
+uint64_t checksumOf(std::string_view bytes) {
+    Checksum c;
+    c.add(bytes);
+    return c.value();
+}
+
+// What the index is stamped with: the chapter table's and its memo file's sizes and a checksum of
+// their headers.
+struct Stamp {
+    uint64_t tableSize = 0, memoSize = 0, headerSum = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const dbf::Table& t) {
+    Stamp s;
+    const std::string_view table = t.fileBytes(), memo = t.memoFile();
+    s.tableSize = table.size();
+    s.memoSize = memo.size();
+    Checksum c;
+    c.add(table.substr(0, t.headerLength()));
+    // A memo file whose disc went away reads as unstamped: the index then does not fit.
+    if (!readMapped([&] { c.add(memo.substr(0, 512)); })) return {};
+    s.headerSum = c.value();
+    return s;
+}
+
+// ---- the texts ----
+
+// Reads the chapter texts for the builder as the scan reads them: what the scan cannot read, the
+// builder cannot either.
+class TextSource {
+public:
+    explicit TextSource(const ChapterTable& chapters)
+        : table_(chapters.table()), field_(chapters.dscField()), live_(chapters.physicalOrder()) {
+        const char type = table_.fields()[static_cast<size_t>(field_)].type;
+        memo_ = type == 'M' || type == 'G' || type == 'P';
+    }
+    size_t size() const { return live_.size(); }
+    uint32_t recno(size_t i) const { return live_[i]; }
+    const std::vector<uint32_t>& live() const { return live_; }
+    const dbf::Table& table() const { return table_; }
+
+    // The text of chapter i as a view into the mapped files, or false when it cannot be read.
+    bool text(size_t i, std::string_view& out) const {
+        try {
+            if (!memo_) {
+                out = table_.raw(live_[i], field_);
+                return true;
+            }
+            dbf::Table::Span s;
+            if (!readMapped([&] { s = table_.memoSpan(live_[i], field_); })) return false;
+            out = table_.memoFile().substr(s.offset, s.length);
+            return true;
+        } catch (const ReaderError&) {
+            return false;
+        }
+    }
+
+private:
+    const dbf::Table& table_;
+    int field_;
+    const std::vector<uint32_t>& live_;
+    bool memo_ = false;
+};
+
+// ---- one part ----
+
+// The words of a run of chapters with their chapters and places, in memory.
+class PartIndex {
+public:
+    PartIndex() { slots_.assign(1 << 16, 0); }
+
+    void beginChapter(uint32_t doc) {
+        doc_ = doc;
+        ordinal_ = 0;
+        blankBefore_ = false;
+        token_.clear();
+        occurrences_.clear();
+    }
+    void feed(std::string_view bytes) {
+        const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t n = bytes.size();
+        size_t i = 0;
+        while (i < n) {
+            size_t j = i;
+            while (j < n && !isSeparator(s[j]))
+                ++j;
+            token_.append(bytes.data() + i, j - i);
+            if (j == n) break;
+            endToken(s[j] == ' ');
+            blankBefore_ = s[j] == ' ';
+            ++ordinal_;
+            i = j + 1;
+        }
+    }
+    void endChapter() {
+        endToken(false);
+        std::sort(occurrences_.begin(), occurrences_.end());
+        for (size_t a = 0; a < occurrences_.size();) {
+            size_t b = a;
+            while (b < occurrences_.size() && occurrences_[b].first == occurrences_[a].first)
+                ++b;
+            Variant& v = variants_[occurrences_[a].first];
+            if (v.df == 0) {
+                v.firstDoc = doc_;
+            } else {
+                putVarint(v.docs, doc_ - v.lastDoc);
+            }
+            v.lastDoc = doc_;
+            ++v.df;
+            v.occurrences += b - a;
+            places_.clear();
+            uint32_t previous = 0;
+            for (size_t k = a; k < b; ++k) {
+                putVarint(places_, occurrences_[k].second - previous);
+                previous = occurrences_[k].second;
+            }
+            putVarint(v.places, places_.size());
+            v.places += places_;
+            a = b;
+        }
+        occurrences_.clear();
+    }
+    // A chapter that could not be read after all leaves nothing.
+    void dropChapter() {
+        token_.clear();
+        occurrences_.clear();
+    }
+
+    // The part as a sorted run: for each word and flag, its key, flags, counts, first and last chapter,
+    // chapters after the first and places.
+    std::string run() const {
+        std::vector<uint32_t> order(words_.size());
+        for (uint32_t w = 0; w < order.size(); ++w)
+            order[w] = w;
+        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        std::string out;
+        for (uint32_t w : order) {
+            for (uint32_t f = 0; f < 4; ++f) {
+                if (words_[w].variant[f] < 0) continue;
+                const Variant& v = variants_[static_cast<size_t>(words_[w].variant[f])];
+                if (v.df == 0) continue;
+                const std::string_view k = key(w);
+                putVarint(out, k.size());
+                out += k;
+                out += static_cast<char>(f);
+                putVarint(out, v.df);
+                putVarint(out, v.occurrences);
+                putVarint(out, v.firstDoc);
+                putVarint(out, v.lastDoc);
+                putVarint(out, v.docs.size());
+                out += v.docs;
+                putVarint(out, v.places.size());
+                out += v.places;
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Word {
+        uint64_t hash;
+        uint32_t keyAt, keyLength;
+        int32_t variant[4];
+    };
+    struct Variant {
+        std::string docs, places;
+        uint32_t df = 0, firstDoc = 0, lastDoc = 0;
+        uint64_t occurrences = 0;
+    };
+
+    std::string_view key(uint32_t w) const {
+        return std::string_view(keys_).substr(words_[w].keyAt, words_[w].keyLength);
+    }
+
+    static uint64_t hashOf(std::string_view s) {
+        uint64_t h = 0xCBF29CE484222325ull;
+        for (unsigned char c : s)
+            h = (h ^ c) * 0x100000001B3ull;
+        return h ^ (h >> 29);
+    }
+
+    void endToken(bool blankAfter) {
+        if (token_.empty()) return;
+        const uint32_t flags = (blankBefore_ ? kBlankBefore : 0) | (blankAfter ? kBlankAfter : 0);
+        const uint32_t w = wordOf(token_);
+        int32_t& v = words_[w].variant[flags];
+        if (v < 0) {
+            v = static_cast<int32_t>(variants_.size());
+            variants_.emplace_back();
+        }
+        occurrences_.emplace_back(static_cast<uint32_t>(v), ordinal_);
+        token_.clear();
+    }
+
+    uint32_t wordOf(std::string_view k) {
+        const uint64_t h = hashOf(k);
+        size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const uint32_t s = slots_[i];
+            if (s == 0) break;
+            const Word& w = words_[s - 1];
+            if (w.hash == h && key(s - 1) == k) return s - 1;
+        }
+        if ((words_.size() + 1) * 2 > slots_.size()) grow();
+        mask = slots_.size() - 1;
+        size_t i = h & mask;
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        words_.push_back(
+            {h, static_cast<uint32_t>(keys_.size()), static_cast<uint32_t>(k.size()), {-1, -1, -1, -1}});
+        keys_ += k;
+        slots_[i] = static_cast<uint32_t>(words_.size());
+        return static_cast<uint32_t>(words_.size() - 1);
+    }
+    void grow() {
+        std::vector<uint32_t> bigger(slots_.size() * 2, 0);
+        const size_t mask = bigger.size() - 1;
+        for (uint32_t s : slots_) {
+            if (s == 0) continue;
+            size_t i = words_[s - 1].hash & mask;
+            while (bigger[i] != 0)
+                i = (i + 1) & mask;
+            bigger[i] = s;
+        }
+        slots_ = std::move(bigger);
+    }
+
+    std::string keys_;
+    std::vector<Word> words_;
+    std::vector<uint32_t> slots_; // word + 1, 0 for none
+    std::vector<Variant> variants_;
+    std::vector<std::pair<uint32_t, uint32_t>> occurrences_; // (variant, place) of the chapter
+    std::string token_, places_;
+    uint32_t doc_ = 0, ordinal_ = 0;
+    bool blankBefore_ = false;
+};
+
+// ---- writing files ----
+
+[[noreturn]] void writeFailed(const fs::path& path, int error) {
+    throw ReaderError(error == ENOSPC ? errc::DiskFull : errc::IoFailed,
+                      "cannot write " + path.string() + ": " + std::strerror(error));
+}
+
+class OutFile {
+public:
+    explicit OutFile(fs::path path) : path_(std::move(path)) {
+#ifdef _WIN32
+        f_ = _wfopen(path_.wstring().c_str(), L"wb");
+#else
+        f_ = std::fopen(path_.string().c_str(), "wb");
+#endif
+        if (!f_) writeFailed(path_, errno);
+        std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+    }
+    ~OutFile() {
+        if (f_) std::fclose(f_);
+    }
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    void write(std::string_view bytes) {
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size())
+            writeFailed(path_, errno);
+        size_ += bytes.size();
+    }
+    void writeAt(uint64_t at, std::string_view bytes) {
+        if (std::fflush(f_) != 0 || std::fseek(f_, static_cast<long>(at), SEEK_SET) != 0)
+            writeFailed(path_, errno);
+        if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) writeFailed(path_, errno);
+    }
+    void close() {
+        const int failed = std::fclose(f_);
+        f_ = nullptr;
+        if (failed != 0) writeFailed(path_, errno);
+    }
+    uint64_t size() const {
+        return size_;
+    }
+    const fs::path& path() const {
+        return path_;
+    }
+
+private:
+    fs::path path_;
+    std::FILE* f_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+// Files that go when the build ends, whichever way.
+struct Scratch {
+    std::vector<fs::path> files;
+    ~Scratch() {
+        std::error_code ec;
+        for (const fs::path& f : files)
+            fs::remove(f, ec);
+    }
+};
+
+// ---- merging the parts ----
+
+struct RunEntry {
+    std::string_view key;
+    uint32_t flags = 0;
+    uint64_t df = 0, occurrences = 0, firstDoc = 0, lastDoc = 0;
+    std::string_view docs, places;
+};
+
+class RunReader {
+public:
+    explicit RunReader(const fs::path& path) : file_(path, MappedFile::Pages::Small) {
+        const std::string_view b = file_.bytes();
+        r_.p = reinterpret_cast<const unsigned char*>(b.data());
+        r_.end = r_.p + b.size();
+        begin_ = r_.p;
+        advance();
+    }
+    bool done() const { return done_; }
+    const RunEntry& entry() const { return e_; }
+    void advance() {
+        if (r_.p == r_.end) {
+            done_ = true;
+            return;
+        }
+        uint64_t n = 0, flags = 0;
+        auto bytes = [&](uint64_t len) {
+            if (len > static_cast<uint64_t>(r_.end - r_.p))
+                throw std::runtime_error("a part of the index was cut");
+            std::string_view v(reinterpret_cast<const char*>(r_.p), len);
+            r_.p += len;
+            return v;
+        };
+        if (!r_.varint(n)) throw std::runtime_error("a part of the index was cut");
+        e_.key = bytes(n);
+        flags = r_.p < r_.end ? *r_.p++ : 0;
+        e_.flags = static_cast<uint32_t>(flags);
+        uint64_t docsLength = 0, placesLength = 0;
+        if (!r_.varint(e_.df) || !r_.varint(e_.occurrences) || !r_.varint(e_.firstDoc) ||
+            !r_.varint(e_.lastDoc) || !r_.varint(docsLength))
+            throw std::runtime_error("a part of the index was cut");
+        e_.docs = bytes(docsLength);
+        if (!r_.varint(placesLength)) throw std::runtime_error("a part of the index was cut");
+        e_.places = bytes(placesLength);
+        // What was read leaves the resident memory as the merge goes on.
+        if (r_.p - begin_ > (8 << 20)) {
+            const auto* from = begin_;
+            begin_ = r_.p - (r_.p - begin_) % 4096;
+            releaseMappedPages(
+                std::string_view(reinterpret_cast<const char*>(from), static_cast<size_t>(begin_ - from)));
+        }
+    }
+
+private:
+    MappedFile file_;
+    Reader r_;
+    const unsigned char* begin_ = nullptr;
+    RunEntry e_;
+    bool done_ = false;
+};
+
+struct MergedVariant {
+    uint32_t flags = 0, df = 0, firstDoc = 0;
+    uint64_t occurrences = 0, docsAt = 0, docsEnd = 0, placesAt = 0, placesEnd = 0;
+};
+struct MergedWord {
+    uint64_t keyAt = 0;
+    uint32_t keyLength = 0, firstVariant = 0, variants = 0;
+    uint64_t df = 0;
+};
+
+} // namespace
+
+fs::path indexPathFor(const ChapterTable& chapters) {
+    fs::path p = chapters.table().path();
+    return p.replace_extension(".tsi");
+}
+
+IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
+                            const IndexBuildOptions& options) {
+    IndexBuildReport report;
+    const TextSource src(chapters);
+    const size_t n = src.size();
+    report.chapters = static_cast<uint32_t>(n);
+
+    // Parts of about partBytes of text, in chapter order.
+    std::vector<std::pair<size_t, size_t>> parts;
+    {
+        uint64_t bytes = 0;
+        size_t begin = 0;
+        for (size_t i = 0; i < n; ++i) {
+            std::string_view t;
+            if (src.text(i, t)) bytes += t.size();
+            if (bytes >= std::max<uint64_t>(1, options.partBytes) || i + 1 == n) {
+                parts.emplace_back(begin, i + 1);
+                begin = i + 1;
+                bytes = 0;
+            }
+        }
+    }
+    report.parts = static_cast<unsigned>(parts.size());
+    unsigned threads = options.threads ? options.threads : usableProcessorCount();
+    threads =
+        std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<size_t>(parts.size(), 1))));
+    report.threads = threads;
+
+    Scratch scratch;
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string base = path.filename().string();
+    std::vector<fs::path> runs(parts.size());
+    for (size_t k = 0; k < parts.size(); ++k) {
+        runs[k] = dir / (base + ".part" + std::to_string(k));
+        scratch.files.push_back(runs[k]);
+    }
+    std::vector<std::vector<uint32_t>> unreadable(parts.size());
+    std::vector<uint64_t> textBytes(parts.size(), 0);
+
+    {
+        std::atomic<size_t> next{0};
+        std::mutex mu;
+        std::exception_ptr failure;
+        auto work = [&] {
+            std::string slice;
+            for (size_t k = next++; k < parts.size(); k = next++) {
+                try {
+                    PartIndex part;
+                    uint64_t lo = UINT64_MAX, hi = 0;
+                    const std::string_view memo = src.table().memoFile();
+                    for (size_t i = parts[k].first; i < parts[k].second; ++i) {
+                        std::string_view t;
+                        if (!src.text(i, t)) {
+                            unreadable[k].push_back(static_cast<uint32_t>(i));
+                            continue;
+                        }
+                        part.beginChapter(static_cast<uint32_t>(i));
+                        bool read = true;
+                        // Copied a slice at a time under the fault guard, then split into words.
+                        constexpr size_t kSlice = 1 << 20;
+                        for (size_t at = 0; at < t.size() && read; at += kSlice) {
+                            const std::string_view piece = t.substr(at, kSlice);
+                            slice.resize(piece.size());
+                            read = readMapped([&] { std::memcpy(slice.data(), piece.data(), piece.size()); });
+                            if (read) part.feed(slice);
+                        }
+                        if (!read) {
+                            part.dropChapter();
+                            unreadable[k].push_back(static_cast<uint32_t>(i));
+                            continue;
+                        }
+                        part.endChapter();
+                        textBytes[k] += t.size();
+                        if (!memo.empty() && t.data() >= memo.data() &&
+                            t.data() < memo.data() + memo.size()) {
+                            const uint64_t at = static_cast<uint64_t>(t.data() - memo.data());
+                            lo = std::min(lo, at);
+                            hi = std::max(hi, at + t.size());
+                        }
+                    }
+                    if (hi > lo) releaseMappedPages(memo.substr(lo, hi - lo));
+                    OutFile out(runs[k]);
+                    out.write(part.run());
+                    out.close();
+                } catch (...) {
+                    std::lock_guard lk(mu);
+                    if (!failure) failure = std::current_exception();
+                    next = parts.size();
+                }
+            }
+        };
+        std::vector<std::thread> pool;
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+        work();
+        for (std::thread& t : pool)
+            t.join();
+        if (failure) std::rethrow_exception(failure);
+    }
+    for (uint64_t b : textBytes)
+        report.textBytes += b;
+
+    // The merge: the parts' words in key order, each word's chapters joined in part order.
+    const fs::path tmp = dir / (base + ".new"), docsPath = dir / (base + ".docs");
+    scratch.files.push_back(tmp);
+    scratch.files.push_back(docsPath);
+    OutFile out(tmp);
+    out.write(std::string(kHeaderSize, '\0'));
+    Checksum body;
+    OutFile docs(docsPath);
+    std::vector<MergedWord> words;
+    std::vector<MergedVariant> variants;
+    std::string keys;
+    {
+        std::vector<std::unique_ptr<RunReader>> readers;
+        for (const fs::path& r : runs)
+            readers.push_back(std::make_unique<RunReader>(r));
+        auto later = [&](size_t a, size_t b) {
+            const RunEntry &x = readers[a]->entry(), &y = readers[b]->entry();
+            if (x.key != y.key) return x.key > y.key;
+            if (x.flags != y.flags) return x.flags > y.flags;
+            return a > b;
+        };
+        std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
+        for (size_t k = 0; k < readers.size(); ++k)
+            if (!readers[k]->done()) heap.push(k);
+        std::string buf;
+        MergedVariant* v = nullptr;
+        uint64_t lastDoc = 0;
+        while (!heap.empty()) {
+            const size_t k = heap.top();
+            heap.pop();
+            const RunEntry& e = readers[k]->entry();
+            const bool newWord = words.empty() || std::string_view(keys).substr(words.back().keyAt) != e.key;
+            if (newWord) {
+                words.push_back({keys.size(), static_cast<uint32_t>(e.key.size()),
+                                 static_cast<uint32_t>(variants.size()), 0, 0});
+                keys += e.key;
+            }
+            buf.clear();
+            if (newWord || v->flags != e.flags) {
+                variants.push_back({e.flags, 0, static_cast<uint32_t>(e.firstDoc), 0, docs.size(), 0,
+                                    out.size() - kHeaderSize, 0});
+                v = &variants.back();
+                ++words.back().variants;
+            } else {
+                putVarint(buf, e.firstDoc - lastDoc);
+            }
+            buf += e.docs;
+            docs.write(buf);
+            out.write(e.places);
+            body.add(e.places);
+            lastDoc = e.lastDoc;
+            v->df += static_cast<uint32_t>(e.df);
+            v->occurrences += e.occurrences;
+            v->docsEnd = docs.size();
+            v->placesEnd = out.size() - kHeaderSize;
+            words.back().df += e.df;
+            readers[k]->advance();
+            if (!readers[k]->done()) heap.push(k);
+        }
+    }
+    docs.close();
+
+    uint64_t sections[kSections][2] = {};
+    sections[Positions][0] = kHeaderSize;
+    sections[Positions][1] = out.size() - kHeaderSize;
+    auto section = [&](Section s, std::string_view bytes) {
+        sections[s][0] = out.size();
+        sections[s][1] = bytes.size();
+        out.write(bytes);
+        body.add(bytes);
+    };
+    std::string b;
+    for (uint32_t recno : src.live())
+        putLe<uint32_t>(b, recno);
+    section(Chapters, b);
+    b.clear();
+    for (const auto& part : unreadable)
+        for (uint32_t c : part) {
+            putLe<uint32_t>(b, c);
+            ++report.unreadable;
+        }
+    section(Unreadable, b);
+
+    // The words most often found first: a common term meets its words early in the list.
+    std::vector<uint32_t> order(words.size());
+    for (uint32_t w = 0; w < order.size(); ++w)
+        order[w] = w;
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        if (words[x].df != words[y].df) return words[x].df > words[y].df;
+        return std::string_view(keys).substr(words[x].keyAt, words[x].keyLength) <
+               std::string_view(keys).substr(words[y].keyAt, words[y].keyLength);
+    });
+    std::string vocabulary, wordTable, variantTable;
+    uint32_t firstVariant = 0;
+    for (uint32_t w : order) {
+        putLe<uint32_t>(wordTable, static_cast<uint32_t>(vocabulary.size()));
+        putLe<uint32_t>(wordTable, firstVariant);
+        vocabulary += ' ';
+        vocabulary.append(keys, words[w].keyAt, words[w].keyLength);
+        vocabulary += " \n";
+        for (uint32_t k = 0; k < words[w].variants; ++k) {
+            const MergedVariant& m = variants[words[w].firstVariant + k];
+            putLe<uint32_t>(variantTable, m.flags);
+            putLe<uint32_t>(variantTable, m.df);
+            putLe<uint32_t>(variantTable, m.firstDoc);
+            putLe<uint32_t>(variantTable, 0);
+            putLe<uint64_t>(variantTable, m.occurrences);
+            putLe<uint64_t>(variantTable, m.docsAt);
+            putLe<uint64_t>(variantTable, m.docsEnd);
+            putLe<uint64_t>(variantTable, m.placesAt);
+            putLe<uint64_t>(variantTable, m.placesEnd);
+            ++firstVariant;
+        }
+    }
+    putLe<uint32_t>(wordTable, static_cast<uint32_t>(vocabulary.size()));
+    putLe<uint32_t>(wordTable, firstVariant);
+    section(Vocabulary, vocabulary);
+    section(Words, wordTable);
+    section(Variants, variantTable);
+    report.words = static_cast<uint32_t>(words.size());
+    words = {};
+    variants = {};
+    keys = {};
+    sections[Docs][0] = out.size();
+    {
+        const MappedFile d(docsPath, MappedFile::Pages::Small);
+        const std::string_view all = d.bytes();
+        for (size_t at = 0; at < all.size(); at += 8 << 20) {
+            const std::string_view piece = all.substr(at, 8 << 20);
+            out.write(piece);
+            body.add(piece);
+            releaseMappedPages(piece);
+        }
+        sections[Docs][1] = all.size();
+    }
+
+    std::string header(kMagic, sizeof kMagic);
+    putLe<uint32_t>(header, kVersion);
+    putLe<uint32_t>(header, static_cast<uint32_t>(kHeaderSize));
+    const Stamp stamp = stampOf(src.table());
+    putLe<uint64_t>(header, stamp.tableSize);
+    putLe<uint64_t>(header, stamp.memoSize);
+    putLe<uint64_t>(header, stamp.headerSum);
+    putLe<uint32_t>(header, src.table().recordCount());
+    putLe<uint32_t>(header, static_cast<uint32_t>(n));
+    putLe<uint32_t>(header, report.words);
+    putLe<uint32_t>(header, firstVariant);
+    putLe<uint32_t>(header, report.unreadable);
+    putLe<uint32_t>(header, 0);
+    for (const auto& s : sections) {
+        putLe<uint64_t>(header, s[0]);
+        putLe<uint64_t>(header, s[1]);
+    }
+    putLe<uint64_t>(header, body.value());
+    putLe<uint64_t>(header, checksumOf(header));
+    header.resize(kHeaderSize, '\0');
+    report.indexBytes = out.size();
+    out.writeAt(0, header);
+    out.close();
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) throw ReaderError(errc::IoFailed, "cannot write " + path.string() + ": " + ec.message());
+    return report;
+}
+
+// ---- reading ----
+
+struct SearchIndex::Impl {
+    MappedFile file;
+    std::string_view bytes;
+    uint32_t chapters = 0, words = 0, variants = 0, unreadable = 0;
+    std::string_view section[kSections];
+    ByteFrequency frequency;
+
+    struct Variant {
+        uint32_t flags, df, firstDoc;
+        uint64_t occurrences, docsAt, docsEnd, placesAt, placesEnd;
+    };
+
+    explicit Impl(const fs::path& path) : file(path, MappedFile::Pages::Small), bytes(file.bytes()) {}
+
+    const unsigned char* at(Section s) const {
+        return reinterpret_cast<const unsigned char*>(section[s].data());
+    }
+    uint32_t textAt(uint32_t w) const { return getLe<uint32_t>(at(Words) + 8 * size_t{w}); }
+    uint32_t firstVariant(uint32_t w) const { return getLe<uint32_t>(at(Words) + 8 * size_t{w} + 4); }
+    uint32_t unreadableAt(uint32_t k) const { return getLe<uint32_t>(at(Unreadable) + 4 * size_t{k}); }
+    Variant variant(uint32_t v) const {
+        const unsigned char* p = at(Variants) + kVariantSize * size_t{v};
+        return {getLe<uint32_t>(p),      getLe<uint32_t>(p + 4),  getLe<uint32_t>(p + 8),
+                getLe<uint64_t>(p + 16), getLe<uint64_t>(p + 24), getLe<uint64_t>(p + 32),
+                getLe<uint64_t>(p + 40), getLe<uint64_t>(p + 48)};
+    }
+    // The word whose vocabulary entry holds the byte at pos.
+    uint32_t wordAt(size_t pos) const {
+        uint32_t lo = 0, hi = words; // textAt(lo) <= pos < textAt(hi)
+        while (hi - lo > 1) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            (textAt(mid) <= pos ? lo : hi) = mid;
+        }
+        return lo;
+    }
+
+    // Structure that a search relies on, checked at opening: the header, the sections, the chapters,
+    // the word table and the vocabulary's layout. The rest is checked as it is read.
+    bool validate(const ChapterTable& table, std::string& why);
+};
+
+bool SearchIndex::Impl::validate(const ChapterTable& table, std::string& why) {
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < kHeaderSize || std::memcmp(h, kMagic, sizeof kMagic) != 0) {
+        why = "not an index file";
+        return false;
+    }
+    if (getLe<uint32_t>(h + 8) != kVersion || getLe<uint32_t>(h + 12) != kHeaderSize) {
+        why = "an index of another version";
+        return false;
+    }
+    if (getLe<uint64_t>(h + kHeaderSumAt) != checksumOf(bytes.substr(0, kHeaderSumAt))) {
+        why = "its header is damaged";
+        return false;
+    }
+    const Stamp stamp{getLe<uint64_t>(h + 16), getLe<uint64_t>(h + 24), getLe<uint64_t>(h + 32)};
+    if (!(stamp == stampOf(table.table())) || getLe<uint32_t>(h + 40) != table.recordCount()) {
+        why = "the chapter table changed since it was built";
+        return false;
+    }
+    chapters = getLe<uint32_t>(h + 44);
+    words = getLe<uint32_t>(h + 48);
+    variants = getLe<uint32_t>(h + 52);
+    unreadable = getLe<uint32_t>(h + 56);
+    for (int s = 0; s < kSections; ++s) {
+        const uint64_t off = getLe<uint64_t>(h + kSectionTable + 16 * s),
+                       size = getLe<uint64_t>(h + kSectionTable + 16 * s + 8);
+        if (off < kHeaderSize || off > bytes.size() || size > bytes.size() - off) {
+            why = "a section lies outside the file";
+            return false;
+        }
+        section[s] = bytes.substr(off, size);
+    }
+    if (section[Chapters].size() != 4 * size_t{chapters} ||
+        section[Unreadable].size() != 4 * size_t{unreadable} ||
+        section[Words].size() != 8 * (size_t{words} + 1) ||
+        section[Variants].size() != kVariantSize * size_t{variants}) {
+        why = "its tables do not fit its counts";
+        return false;
+    }
+    const std::vector<uint32_t>& live = table.physicalOrder();
+    if (live.size() != chapters) {
+        why = "the chapter table changed since it was built";
+        return false;
+    }
+    for (uint32_t i = 0; i < chapters; ++i)
+        if (getLe<uint32_t>(at(Chapters) + 4 * size_t{i}) != live[i]) {
+            why = "the chapter table changed since it was built";
+            return false;
+        }
+    for (uint32_t k = 0; k < unreadable; ++k)
+        if (unreadableAt(k) >= chapters || (k > 0 && unreadableAt(k) <= unreadableAt(k - 1))) {
+            why = "its list of unreadable chapters is damaged";
+            return false;
+        }
+    const std::string_view vocab = section[Vocabulary];
+    if (textAt(0) != 0 || textAt(words) != vocab.size() || firstVariant(0) != 0 ||
+        firstVariant(words) != variants) {
+        why = "its word list is damaged";
+        return false;
+    }
+    for (uint32_t w = 0; w < words; ++w) {
+        const uint32_t a = textAt(w), b = textAt(w + 1);
+        if (b < a + 4 || b > vocab.size() || vocab[a] != ' ' || vocab[b - 2] != ' ' || vocab[b - 1] != '\n' ||
+            firstVariant(w + 1) <= firstVariant(w) || firstVariant(w + 1) - firstVariant(w) > 4) {
+            why = "its word list is damaged";
+            return false;
+        }
+    }
+    frequency = ByteFrequency::sample(vocab);
+    return true;
+}
+
+SearchIndex::SearchIndex(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+SearchIndex::~SearchIndex() = default;
+
+std::unique_ptr<SearchIndex> SearchIndex::open(const ChapterTable& chapters, const fs::path& path,
+                                               std::string& why) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        why = "there is none";
+        return nullptr;
+    }
+    try {
+        auto impl = std::make_unique<Impl>(path);
+        // A file cut under the map reads as zeros there, which no valid index holds.
+        if (!impl->validate(chapters, why)) return nullptr;
+        return std::unique_ptr<SearchIndex>(new SearchIndex(std::move(impl)));
+    } catch (const std::exception& e) {
+        why = e.what();
+        return nullptr;
+    }
+}
+
+std::unique_ptr<SearchIndex> SearchIndex::openBeside(const ChapterTable& chapters) {
+    const fs::path path = indexPathFor(chapters);
+    std::string why;
+    std::unique_ptr<SearchIndex> index = open(chapters, path, why);
+    if (!index)
+        std::cerr << "tavorin: full-text index " << path.string() << " not used (" << why
+                  << "): searches scan every text\n";
+    return index;
+}
+
+const ByteFrequency& SearchIndex::frequency() const {
+    return d_->frequency;
+}
+uint32_t SearchIndex::chapterCount() const {
+    return d_->chapters;
+}
+uint32_t SearchIndex::wordCount() const {
+    return d_->words;
+}
+uint64_t SearchIndex::fileBytes() const {
+    return d_->bytes.size();
+}
+
+bool SearchIndex::check(std::string& why) const {
+    const Impl& d = *d_;
+    bool ok = true;
+    const bool read = readMapped([&] {
+        Checksum body;
+        body.add(d.bytes.substr(kHeaderSize));
+        if (body.value() !=
+            getLe<uint64_t>(reinterpret_cast<const unsigned char*>(d.bytes.data()) + kBodySumAt)) {
+            ok = false;
+            return;
+        }
+    });
+    if (!read) {
+        why = "it could not be read";
+        return false;
+    }
+    if (!ok) {
+        why = "its checksum does not match: the file is damaged";
+        return false;
+    }
+    // Every variant's chapters and places, decoded.
+    for (uint32_t v = 0; v < d.variants; ++v) {
+        const Impl::Variant x = d.variant(v);
+        if (x.df == 0 || x.firstDoc >= d.chapters || x.docsAt > x.docsEnd ||
+            x.docsEnd > d.section[Docs].size() || x.placesAt > x.placesEnd ||
+            x.placesEnd > d.section[Positions].size() || x.flags > 3) {
+            why = "variant " + std::to_string(v) + " points outside its sections";
+            return false;
+        }
+        Reader docs{d.at(Docs) + x.docsAt, d.at(Docs) + x.docsEnd};
+        Reader places{d.at(Positions) + x.placesAt, d.at(Positions) + x.placesEnd};
+        uint64_t doc = x.firstDoc, occurrences = 0;
+        for (uint32_t k = 0; k < x.df; ++k) {
+            uint64_t delta = 0, length = 0;
+            if (k > 0 && (!docs.varint(delta) || delta == 0 || (doc += delta) >= d.chapters)) {
+                why = "the chapters of variant " + std::to_string(v) + " are damaged";
+                return false;
+            }
+            if (!places.varint(length) || length > static_cast<uint64_t>(places.end - places.p)) {
+                why = "the places of variant " + std::to_string(v) + " are damaged";
+                return false;
+            }
+            Reader one{places.p, places.p + length};
+            places.p += length;
+            for (uint64_t place; one.p < one.end; ++occurrences)
+                if (!one.varint(place)) {
+                    why = "the places of variant " + std::to_string(v) + " are damaged";
+                    return false;
+                }
+        }
+        if (docs.p != docs.end || places.p != places.end || occurrences != x.occurrences) {
+            why = "the lists of variant " + std::to_string(v) + " do not fit its counts";
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- searching ----
+
+namespace {
+
+// One piece of a needle as words must meet it: the finder's needle over the vocabulary (the piece with
+// the blanks the needle puts around it) and the flags its word must carry.
+struct Piece {
+    std::string vocabNeedle;
+    uint32_t flags = 0;
+    std::vector<uint32_t> variants;
+    bool bounded = true; // its words are few enough to be listed
+};
+
+struct Needle {
+    std::vector<Piece> pieces;
+    bool exact = false;          // the words decide it: blanks alone between its pieces, every piece bounded
+    std::vector<size_t> streams; // of its bounded pieces, in the run
+};
+
+// The words of the vocabulary that a piece matches, with their variants that carry its flags; stops
+// (unbounded) when they hold more postings than the budget.
+void collect(const SearchIndex::Impl& d, Piece& p, Comparison comparison) {
+    const FoldedFinder f(p.vocabNeedle, comparison, d.frequency);
+    const std::string_view vocab = d.section[Vocabulary];
+    uint64_t postings = 0;
+    for (size_t from = 0; from < vocab.size();) {
+        const size_t at = f.match(vocab, from).pos;
+        if (at == FoldedFinder::npos) break;
+        const uint32_t w = d.wordAt(at);
+        for (uint32_t v = d.firstVariant(w); v < d.firstVariant(w + 1); ++v) {
+            const SearchIndex::Impl::Variant x = d.variant(v);
+            if ((x.flags & p.flags) != p.flags) continue;
+            postings += x.df;
+            p.variants.push_back(v);
+        }
+        if (postings > kPostingBudget) {
+            p.bounded = false;
+            p.variants.clear();
+            return;
+        }
+        from = d.textAt(w + 1);
+    }
+}
+
+Needle planNeedle(const SearchIndex::Impl& d, std::string_view n, Comparison comparison) {
+    Needle out;
+    const bool blanksOnly =
+        std::none_of(n.begin(), n.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; });
+    if (!blanksOnly) {
+        // Pieces between separators, each somewhere in a word: what the text must hold at the least.
+        for (size_t a = 0; a <= n.size();) {
+            size_t b = a;
+            while (b < n.size() && !isSeparator(static_cast<unsigned char>(n[b])))
+                ++b;
+            if (b > a) out.pieces.push_back({std::string(n.substr(a, b - a)), 0, {}, true});
+            a = b + 1;
+        }
+    } else {
+        const bool lead = !n.empty() && n.front() == ' ', trail = n.size() > 1 && n.back() == ' ';
+        const std::string_view inner = n.substr(lead ? 1 : 0, n.size() - (lead ? 1 : 0) - (trail ? 1 : 0));
+        std::vector<std::string_view> parts;
+        for (size_t a = 0; a <= inner.size();) {
+            const size_t b = std::min(inner.find(' ', a), inner.size());
+            parts.push_back(inner.substr(a, b - a));
+            a = b + 1;
+        }
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const bool before = i > 0 || lead, after = i + 1 < parts.size() || trail;
+            Piece p;
+            p.vocabNeedle = (before ? " " : "") + std::string(parts[i]) + (after ? " " : "");
+            p.flags = (before ? kBlankBefore : 0) | (after ? kBlankAfter : 0);
+            out.pieces.push_back(std::move(p));
+        }
+        out.exact = std::none_of(parts.begin(), parts.end(), [](std::string_view s) { return s.empty(); });
+    }
+    for (Piece& p : out.pieces) {
+        collect(d, p, comparison);
+        if (!p.bounded) out.exact = false;
+    }
+    return out;
+}
+
+// Where the chapters and places of one variant are read.
+struct Cursor {
+    Reader docs, places;
+    uint32_t doc = 0, left = 0; // the current chapter; chapters left, the current one included
+};
+
+// A reference to the places of one variant in one chapter.
+struct PlaceRef {
+    uint32_t doc;
+    const unsigned char *begin, *end;
+    bool operator<(const PlaceRef& o) const { return doc < o.doc; }
+};
+
+class Run final : public IndexRun {
+public:
+    Run(const SearchIndex::Impl& d, std::vector<Needle> needles) : d_(d), needles_(std::move(needles)) {
+        for (uint32_t lo = 0; lo < d_.chapters;) {
+            const uint32_t hi =
+                lo < kFirstWindow ? std::min(kFirstWindow, d_.chapters)
+                                  : static_cast<uint32_t>(std::min<uint64_t>(uint64_t{lo} * 2, d_.chapters));
+            windows_.push_back(hi);
+            lo = hi;
+        }
+        for (Needle& n : needles_) {
+            const bool places = n.exact && n.pieces.size() > 1;
+            for (Piece& p : n.pieces) {
+                if (!p.bounded) continue;
+                Stream s;
+                s.places = places;
+                s.buckets.resize(windows_.size());
+                for (uint32_t v : p.variants) {
+                    const SearchIndex::Impl::Variant x = d_.variant(v);
+                    if (x.docsAt > x.docsEnd || x.docsEnd > d_.section[Docs].size() ||
+                        x.placesAt > x.placesEnd || x.placesEnd > d_.section[Positions].size() ||
+                        x.firstDoc >= d_.chapters || x.df == 0)
+                        throw IndexDamaged("a word's lists lie outside the index", 0);
+                    Cursor c;
+                    c.docs = {d_.at(Docs) + x.docsAt, d_.at(Docs) + x.docsEnd};
+                    c.places = {d_.at(Positions) + x.placesAt, d_.at(Positions) + x.placesEnd};
+                    c.doc = x.firstDoc;
+                    c.left = x.df;
+                    s.buckets[windowOf(c.doc)].push_back(static_cast<uint32_t>(s.cursors.size()));
+                    s.cursors.push_back(c);
+                }
+                n.streams.push_back(streams_.size());
+                streams_.push_back(std::move(s));
+            }
+        }
+    }
+
+    bool next(std::vector<Decision>& out) override {
+        out.clear();
+        if (w_ >= windows_.size()) return false;
+        const uint32_t lo = w_ == 0 ? 0 : windows_[w_ - 1], hi = windows_[w_];
+        const size_t words = (hi - lo + 63) / 64;
+        for (Stream& s : streams_)
+            fill(s, lo, hi, words);
+        candidates_.assign(words, ~uint64_t{0});
+        if ((hi - lo) % 64) candidates_.back() = (uint64_t{1} << ((hi - lo) % 64)) - 1;
+        bool verify = false;
+        for (const Needle& n : needles_) {
+            for (size_t s : n.streams)
+                for (size_t k = 0; k < words; ++k)
+                    candidates_[k] &= streams_[s].bits[k];
+            if (!n.exact) verify = true;
+        }
+        // The chapters that could not be read when the index was built are the scan's to report.
+        while (u_ < d_.unreadable && d_.unreadableAt(u_) < lo)
+            ++u_;
+        for (size_t k = 0; k < words; ++k) {
+            for (uint64_t bits = candidates_[k]; bits; bits &= bits - 1) {
+                const uint32_t c = lo + static_cast<uint32_t>(64 * k + __builtin_ctzll(bits));
+                for (; u_ < d_.unreadable && d_.unreadableAt(u_) < c; ++u_)
+                    out.push_back({d_.unreadableAt(u_), true});
+                if (u_ < d_.unreadable && d_.unreadableAt(u_) == c) {
+                    out.push_back({c, true});
+                    ++u_;
+                    continue;
+                }
+                if (!placed(c)) continue;
+                out.push_back({c, verify});
+            }
+        }
+        for (; u_ < d_.unreadable && d_.unreadableAt(u_) < hi; ++u_)
+            out.push_back({d_.unreadableAt(u_), true});
+        ++w_;
+        return true;
+    }
+
+private:
+    struct Stream {
+        std::vector<Cursor> cursors;
+        std::vector<std::vector<uint32_t>> buckets; // cursors by the window of their current chapter
+        std::vector<uint64_t> bits;                 // the window's chapters holding one of the words
+        bool places = false;
+        std::vector<PlaceRef> refs; // the window's places, by chapter
+    };
+    uint32_t windowOf(uint32_t doc) const {
+        return static_cast<uint32_t>(std::upper_bound(windows_.begin(), windows_.end(), doc) -
+                                     windows_.begin());
+    }
+
+    [[noreturn]] void damaged() const {
+        throw IndexDamaged("a word's lists are damaged", w_ == 0 ? 0 : windows_[w_ - 1]);
+    }
+
+    void fill(Stream& s, uint32_t lo, uint32_t hi, size_t words) {
+        s.bits.assign(words, 0);
+        s.refs.clear();
+        std::vector<uint32_t> bucket = std::move(s.buckets[w_]);
+        for (uint32_t id : bucket) {
+            Cursor& c = s.cursors[id];
+            while (c.left > 0 && c.doc < hi) {
+                if (c.doc < lo) damaged();
+                s.bits[(c.doc - lo) / 64] |= uint64_t{1} << ((c.doc - lo) % 64);
+                if (s.places) {
+                    uint64_t length = 0;
+                    if (!c.places.varint(length) || length > static_cast<uint64_t>(c.places.end - c.places.p))
+                        damaged();
+                    s.refs.push_back({c.doc, c.places.p, c.places.p + length});
+                    c.places.p += length;
+                }
+                if (--c.left == 0) break;
+                uint64_t delta = 0;
+                if (!c.docs.varint(delta) || delta == 0 || c.doc + delta >= d_.chapters) damaged();
+                c.doc += static_cast<uint32_t>(delta);
+            }
+            if (c.left > 0) s.buckets[windowOf(c.doc)].push_back(id);
+        }
+        if (s.places) std::stable_sort(s.refs.begin(), s.refs.end());
+    }
+
+    // The places of a stream's words in chapter c, in order.
+    void placesIn(const Stream& s, uint32_t c, std::vector<uint32_t>& out) const {
+        out.clear();
+        auto [a, b] = std::equal_range(s.refs.begin(), s.refs.end(), PlaceRef{c, nullptr, nullptr});
+        for (auto r = a; r != b; ++r) {
+            Reader one{r->begin, r->end};
+            uint64_t place = 0;
+            for (uint64_t delta; one.p < one.end;) {
+                if (!one.varint(delta)) damaged();
+                place += delta;
+                out.push_back(static_cast<uint32_t>(place));
+            }
+        }
+        if (b - a > 1) std::sort(out.begin(), out.end());
+    }
+
+    // Whether each exact phrase stands in chapter c: its pieces' words at consecutive places.
+    bool placed(uint32_t c) {
+        for (const Needle& n : needles_) {
+            if (!n.exact || n.streams.size() < 2) continue;
+            places_.resize(n.streams.size());
+            for (size_t i = 0; i < n.streams.size(); ++i)
+                placesIn(streams_[n.streams[i]], c, places_[i]);
+            bool found = false;
+            for (uint32_t start : places_[0]) {
+                found = true;
+                for (size_t i = 1; i < places_.size() && found; ++i)
+                    found = std::binary_search(places_[i].begin(), places_[i].end(),
+                                               start + static_cast<uint32_t>(i));
+                if (found) break;
+            }
+            if (!found) return false;
+        }
+        return true;
+    }
+
+    const SearchIndex::Impl& d_;
+    std::vector<Needle> needles_;
+    std::vector<Stream> streams_;
+    std::vector<uint32_t> windows_; // the end of each window
+    size_t w_ = 0;
+    uint32_t u_ = 0; // the next unreadable chapter
+    std::vector<uint64_t> candidates_;
+    std::vector<std::vector<uint32_t>> places_;
+};
+
+} // namespace
+
+std::unique_ptr<IndexRun> SearchIndex::start(const Query& query) const {
+    std::vector<fulltext::Needle> needles;
+    bool bounded = false;
+    for (const std::string& n : query.needles()) {
+        needles.push_back(planNeedle(*d_, n, query.comparison));
+        for (const Piece& p : needles.back().pieces)
+            bounded = bounded || p.bounded;
+    }
+    if (!bounded) return nullptr;
+    return std::make_unique<Run>(*d_, std::move(needles));
+}
+
+} // namespace tavorin::fulltext
