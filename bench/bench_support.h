@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
 namespace tavorin::bench {
 
 using Clock = std::chrono::steady_clock;
@@ -43,6 +47,24 @@ inline long statusKb(const char* key) {
     while (std::getline(f, line))
         if (line.compare(0, want.size(), want) == 0) return std::stol(line.substr(want.size()));
     return -1;
+}
+
+// Binds the calling process to one CPU (-1: left as it is).
+inline void bindTo(int cpu) {
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// Writes the file's dirty pages and drops its pages from the page cache; other files keep theirs.
+inline void evict(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 // Reads a file once so that timed runs find it in the page cache.

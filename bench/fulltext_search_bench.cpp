@@ -102,23 +102,6 @@ std::vector<int> allowedCpus() {
     return out;
 }
 
-void bindTo(int cpu) {
-    if (cpu < 0) return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof set, &set);
-}
-
-// Writes the file's dirty pages and drops its pages from the page cache; other files keep theirs.
-void evict(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
-
 struct Library {
     fs::path dir, memo, tables[3];
     explicit Library(const fs::path& d) : dir(d) {

@@ -23,20 +23,20 @@ namespace fs = std::filesystem;
 // ---- the file ----
 //
 // Little-endian. A header of kHeaderSize bytes, then the sections:
-//   positions  for each word and flag, for each chapter holding it: the byte length of its places, then
-//              the places (token numbers in the chapter, counting every gap between two separators)
-//              as differences, the first from 0
+//   positions  for each word and flag found in enough chapters, for each chapter holding it: its places
+//              (token numbers in the chapter, counting every gap between two separators): the first
+//              doubled, plus 1 when more follow, and then their byte length and their differences
 //   chapters   the record number of each live chapter, u32, in physical order
 //   unreadable the chapters (indexes) whose text could not be read when the index was built, u32
 //   vocabulary each word as " word \n", the words most often found first
 //   words      for each word and one more: u32 offset of its entry in the vocabulary, u32 its first variant
-//   variants   each word's flags apart (kVariantSize bytes): flags, chapter count, first chapter, places,
-//              and where its chapters and places lie
+//   variants   each word's flags apart (kVariantSize bytes): flags and chapter count, first chapter,
+//              the byte lengths of its chapters and places (0: it keeps none), where they lie
 //   docs       for each variant its chapters after the first, as differences
 constexpr char kMagic[8] = {'T', 'V', 'R', 'N', 'T', 'S', 'I', 'X'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kHeaderSize = 256;
-constexpr size_t kVariantSize = 56;
+constexpr size_t kVariantSize = 32;
 enum Section { Positions, Chapters, Unreadable, Vocabulary, Words, Variants, Docs, kSections };
 constexpr size_t kSectionTable = 64;
 constexpr size_t kBodySumAt = kSectionTable + kSections * 16;
@@ -47,9 +47,14 @@ constexpr uint32_t kBlankBefore = 1, kBlankAfter = 2;
 
 // Postings one piece of a term may take before the scan is the cheaper way (about as long as the scan
 // takes on one core to pass the texts that hold them).
-constexpr uint64_t kPostingBudget = 8'000'000;
+constexpr uint64_t kPostingBudget = 2'000'000;
 // The first window of chapters; each next one is as large as all before it.
 constexpr uint32_t kFirstWindow = 256;
+
+// Words found in fewer chapters keep no places: a phrase holding one is read in those few chapters.
+uint32_t placesFrom(uint32_t chapters) {
+    return std::max<uint32_t>(32, chapters / 200);
+}
 
 bool isSeparator(unsigned char c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
@@ -91,6 +96,41 @@ struct Reader {
         return false;
     }
 };
+
+// The places of one variant in one chapter, as stored.
+struct PlaceRef {
+    uint32_t doc;
+    const unsigned char *begin, *end;
+};
+
+// Reads one chapter's places block (the first place, doubled, with 1 when more follow; then their
+// length and the differences) and leaves the reader after it.
+bool skipPlaces(Reader& r, const unsigned char*& end) {
+    uint64_t first = 0, length = 0;
+    if (!r.varint(first)) return false;
+    if (first & 1) {
+        if (!r.varint(length) || length > static_cast<uint64_t>(r.end - r.p)) return false;
+        r.p += length;
+    }
+    end = r.p;
+    return true;
+}
+
+bool decodePlaces(const PlaceRef& ref, std::vector<uint32_t>& out) {
+    Reader r{ref.begin, ref.end};
+    uint64_t first = 0, length = 0;
+    if (!r.varint(first)) return false;
+    uint64_t place = first >> 1;
+    out.push_back(static_cast<uint32_t>(place));
+    if (!(first & 1)) return true;
+    if (!r.varint(length)) return false;
+    for (uint64_t delta; r.p < r.end;) {
+        if (!r.varint(delta)) return false;
+        place += delta;
+        out.push_back(static_cast<uint32_t>(place));
+    }
+    return true;
+}
 
 // A 64-bit checksum taken piece by piece (the pieces may be cut anywhere).
 class Checksum {
@@ -244,14 +284,15 @@ public:
             v.lastDoc = doc_;
             ++v.df;
             v.occurrences += b - a;
-            places_.clear();
-            uint32_t previous = 0;
-            for (size_t k = a; k < b; ++k) {
-                putVarint(places_, occurrences_[k].second - previous);
-                previous = occurrences_[k].second;
+            const uint32_t first = occurrences_[a].second;
+            putVarint(v.places, uint64_t{first} << 1 | (b - a > 1 ? 1 : 0));
+            if (b - a > 1) {
+                places_.clear();
+                for (size_t k = a + 1; k < b; ++k)
+                    putVarint(places_, occurrences_[k].second - occurrences_[k - 1].second);
+                putVarint(v.places, places_.size());
+                v.places += places_;
             }
-            putVarint(v.places, places_.size());
-            v.places += places_;
             a = b;
         }
         occurrences_.clear();
@@ -496,7 +537,7 @@ private:
 
 struct MergedVariant {
     uint32_t flags = 0, df = 0, firstDoc = 0;
-    uint64_t occurrences = 0, docsAt = 0, docsEnd = 0, placesAt = 0, placesEnd = 0;
+    uint64_t docsAt = 0, docsEnd = 0, placesAt = 0, placesEnd = 0;
 };
 struct MergedWord {
     uint64_t keyAt = 0;
@@ -637,41 +678,61 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
         std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
         for (size_t k = 0; k < readers.size(); ++k)
             if (!readers[k]->done()) heap.push(k);
+        // A variant's pieces are gathered (views into the parts) until it is complete: only then is it
+        // known whether it is found in enough chapters to keep its places.
+        std::vector<RunEntry> pieces;
         std::string buf;
-        MergedVariant* v = nullptr;
-        uint64_t lastDoc = 0;
+        const uint32_t keepPlaces = placesFrom(static_cast<uint32_t>(n));
+        auto flush = [&] {
+            if (pieces.empty()) return;
+            MergedVariant v;
+            v.flags = pieces.front().flags;
+            v.firstDoc = static_cast<uint32_t>(pieces.front().firstDoc);
+            uint64_t df = 0, places = 0;
+            for (const RunEntry& e : pieces) {
+                df += e.df;
+                places += e.places.size();
+            }
+            v.df = static_cast<uint32_t>(df);
+            v.docsAt = docs.size();
+            uint64_t lastDoc = 0;
+            for (size_t k = 0; k < pieces.size(); ++k) {
+                buf.clear();
+                if (k > 0) putVarint(buf, pieces[k].firstDoc - lastDoc);
+                buf += pieces[k].docs;
+                docs.write(buf);
+                lastDoc = pieces[k].lastDoc;
+            }
+            v.docsEnd = docs.size();
+            v.placesAt = v.placesEnd = out.size() - kHeaderSize;
+            if (df >= keepPlaces && places < (uint64_t{1} << 32)) {
+                for (const RunEntry& e : pieces) {
+                    out.write(e.places);
+                    body.add(e.places);
+                }
+                v.placesEnd = out.size() - kHeaderSize;
+            }
+            variants.push_back(v);
+            ++words.back().variants;
+            words.back().df += df;
+            pieces.clear();
+        };
         while (!heap.empty()) {
             const size_t k = heap.top();
             heap.pop();
             const RunEntry& e = readers[k]->entry();
             const bool newWord = words.empty() || std::string_view(keys).substr(words.back().keyAt) != e.key;
+            if (newWord || pieces.empty() || pieces.front().flags != e.flags) flush();
             if (newWord) {
                 words.push_back({keys.size(), static_cast<uint32_t>(e.key.size()),
                                  static_cast<uint32_t>(variants.size()), 0, 0});
                 keys += e.key;
             }
-            buf.clear();
-            if (newWord || v->flags != e.flags) {
-                variants.push_back({e.flags, 0, static_cast<uint32_t>(e.firstDoc), 0, docs.size(), 0,
-                                    out.size() - kHeaderSize, 0});
-                v = &variants.back();
-                ++words.back().variants;
-            } else {
-                putVarint(buf, e.firstDoc - lastDoc);
-            }
-            buf += e.docs;
-            docs.write(buf);
-            out.write(e.places);
-            body.add(e.places);
-            lastDoc = e.lastDoc;
-            v->df += static_cast<uint32_t>(e.df);
-            v->occurrences += e.occurrences;
-            v->docsEnd = docs.size();
-            v->placesEnd = out.size() - kHeaderSize;
-            words.back().df += e.df;
+            pieces.push_back(e);
             readers[k]->advance();
             if (!readers[k]->done()) heap.push(k);
         }
+        flush();
     }
     docs.close();
 
@@ -715,15 +776,12 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
         vocabulary += " \n";
         for (uint32_t k = 0; k < words[w].variants; ++k) {
             const MergedVariant& m = variants[words[w].firstVariant + k];
-            putLe<uint32_t>(variantTable, m.flags);
-            putLe<uint32_t>(variantTable, m.df);
+            putLe<uint32_t>(variantTable, m.flags << 30 | m.df);
             putLe<uint32_t>(variantTable, m.firstDoc);
-            putLe<uint32_t>(variantTable, 0);
-            putLe<uint64_t>(variantTable, m.occurrences);
+            putLe<uint32_t>(variantTable, static_cast<uint32_t>(m.docsEnd - m.docsAt));
+            putLe<uint32_t>(variantTable, static_cast<uint32_t>(m.placesEnd - m.placesAt));
             putLe<uint64_t>(variantTable, m.docsAt);
-            putLe<uint64_t>(variantTable, m.docsEnd);
             putLe<uint64_t>(variantTable, m.placesAt);
-            putLe<uint64_t>(variantTable, m.placesEnd);
             ++firstVariant;
         }
     }
@@ -789,7 +847,7 @@ struct SearchIndex::Impl {
 
     struct Variant {
         uint32_t flags, df, firstDoc;
-        uint64_t occurrences, docsAt, docsEnd, placesAt, placesEnd;
+        uint64_t docsAt, docsEnd, placesAt, placesEnd;
     };
 
     explicit Impl(const fs::path& path) : file(path, MappedFile::Pages::Small), bytes(file.bytes()) {}
@@ -802,9 +860,15 @@ struct SearchIndex::Impl {
     uint32_t unreadableAt(uint32_t k) const { return getLe<uint32_t>(at(Unreadable) + 4 * size_t{k}); }
     Variant variant(uint32_t v) const {
         const unsigned char* p = at(Variants) + kVariantSize * size_t{v};
-        return {getLe<uint32_t>(p),      getLe<uint32_t>(p + 4),  getLe<uint32_t>(p + 8),
-                getLe<uint64_t>(p + 16), getLe<uint64_t>(p + 24), getLe<uint64_t>(p + 32),
-                getLe<uint64_t>(p + 40), getLe<uint64_t>(p + 48)};
+        const uint32_t flagsDf = getLe<uint32_t>(p);
+        const uint64_t docsAt = getLe<uint64_t>(p + 16), placesAt = getLe<uint64_t>(p + 24);
+        return {flagsDf >> 30,
+                flagsDf & 0x3FFFFFFF,
+                getLe<uint32_t>(p + 4),
+                docsAt,
+                docsAt + getLe<uint32_t>(p + 8),
+                placesAt,
+                placesAt + getLe<uint32_t>(p + 12)};
     }
     // The word whose vocabulary entry holds the byte at pos.
     uint32_t wordAt(size_t pos) const {
@@ -968,26 +1032,23 @@ bool SearchIndex::check(std::string& why) const {
         }
         Reader docs{d.at(Docs) + x.docsAt, d.at(Docs) + x.docsEnd};
         Reader places{d.at(Positions) + x.placesAt, d.at(Positions) + x.placesEnd};
-        uint64_t doc = x.firstDoc, occurrences = 0;
+        const bool placed = x.placesEnd > x.placesAt;
+        uint64_t doc = x.firstDoc;
+        std::vector<uint32_t> one;
         for (uint32_t k = 0; k < x.df; ++k) {
-            uint64_t delta = 0, length = 0;
+            uint64_t delta = 0;
             if (k > 0 && (!docs.varint(delta) || delta == 0 || (doc += delta) >= d.chapters)) {
                 why = "the chapters of variant " + std::to_string(v) + " are damaged";
                 return false;
             }
-            if (!places.varint(length) || length > static_cast<uint64_t>(places.end - places.p)) {
+            PlaceRef ref{static_cast<uint32_t>(doc), places.p, nullptr};
+            one.clear();
+            if (placed && (!skipPlaces(places, ref.end) || !decodePlaces(ref, one))) {
                 why = "the places of variant " + std::to_string(v) + " are damaged";
                 return false;
             }
-            Reader one{places.p, places.p + length};
-            places.p += length;
-            for (uint64_t place; one.p < one.end; ++occurrences)
-                if (!one.varint(place)) {
-                    why = "the places of variant " + std::to_string(v) + " are damaged";
-                    return false;
-                }
         }
-        if (docs.p != docs.end || places.p != places.end || occurrences != x.occurrences) {
+        if (docs.p != docs.end || places.p != places.end) {
             why = "the lists of variant " + std::to_string(v) + " do not fit its counts";
             return false;
         }
@@ -1081,13 +1142,7 @@ Needle planNeedle(const SearchIndex::Impl& d, std::string_view n, Comparison com
 struct Cursor {
     Reader docs, places;
     uint32_t doc = 0, left = 0; // the current chapter; chapters left, the current one included
-};
-
-// A reference to the places of one variant in one chapter.
-struct PlaceRef {
-    uint32_t doc;
-    const unsigned char *begin, *end;
-    bool operator<(const PlaceRef& o) const { return doc < o.doc; }
+    bool placed = false;        // the variant keeps its places
 };
 
 class Run final : public IndexRun {
@@ -1116,6 +1171,7 @@ public:
                     Cursor c;
                     c.docs = {d_.at(Docs) + x.docsAt, d_.at(Docs) + x.docsEnd};
                     c.places = {d_.at(Positions) + x.placesAt, d_.at(Positions) + x.placesEnd};
+                    c.placed = x.placesEnd > x.placesAt;
                     c.doc = x.firstDoc;
                     c.left = x.df;
                     s.buckets[windowOf(c.doc)].push_back(static_cast<uint32_t>(s.cursors.size()));
@@ -1143,11 +1199,13 @@ public:
                     candidates_[k] &= streams_[s].bits[k];
             if (!n.exact) verify = true;
         }
+        gatherPlaces(words);
         // The chapters that could not be read when the index was built are the scan's to report.
         while (u_ < d_.unreadable && d_.unreadableAt(u_) < lo)
             ++u_;
+        uint32_t rank = 0;
         for (size_t k = 0; k < words; ++k) {
-            for (uint64_t bits = candidates_[k]; bits; bits &= bits - 1) {
+            for (uint64_t bits = candidates_[k]; bits; bits &= bits - 1, ++rank) {
                 const uint32_t c = lo + static_cast<uint32_t>(64 * k + __builtin_ctzll(bits));
                 for (; u_ < d_.unreadable && d_.unreadableAt(u_) < c; ++u_)
                     out.push_back({d_.unreadableAt(u_), true});
@@ -1156,8 +1214,9 @@ public:
                     ++u_;
                     continue;
                 }
-                if (!placed(c)) continue;
-                out.push_back({c, verify});
+                const Placed p = placed(rank, c - lo);
+                if (p == Placed::No) continue;
+                out.push_back({c, verify || p == Placed::Unsure});
             }
         }
         for (; u_ < d_.unreadable && d_.unreadableAt(u_) < hi; ++u_)
@@ -1171,9 +1230,14 @@ private:
         std::vector<Cursor> cursors;
         std::vector<std::vector<uint32_t>> buckets; // cursors by the window of their current chapter
         std::vector<uint64_t> bits;                 // the window's chapters holding one of the words
-        bool places = false;
-        std::vector<PlaceRef> refs; // the window's places, by chapter
+        bool places = false;                        // its needle is decided by the words' places
+        std::vector<uint64_t> loose;                // chapters holding one of its words without places
+        std::vector<PlaceRef> refs;                 // the places of its words in the window's chapters
+        std::vector<uint32_t> from;                 // candidate rank -> its first place in at
+        std::vector<uint32_t> at;                   // the candidates' places, candidate by candidate
     };
+    enum class Placed { No, Yes, Unsure };
+
     uint32_t windowOf(uint32_t doc) const {
         return static_cast<uint32_t>(std::upper_bound(windows_.begin(), windows_.end(), doc) -
                                      windows_.begin());
@@ -1183,21 +1247,25 @@ private:
         throw IndexDamaged("a word's lists are damaged", w_ == 0 ? 0 : windows_[w_ - 1]);
     }
 
+    static bool isSet(const std::vector<uint64_t>& bits, uint32_t i) { return bits[i / 64] >> (i % 64) & 1; }
+
     void fill(Stream& s, uint32_t lo, uint32_t hi, size_t words) {
         s.bits.assign(words, 0);
+        if (s.places) s.loose.assign(words, 0);
         s.refs.clear();
         std::vector<uint32_t> bucket = std::move(s.buckets[w_]);
         for (uint32_t id : bucket) {
             Cursor& c = s.cursors[id];
             while (c.left > 0 && c.doc < hi) {
                 if (c.doc < lo) damaged();
-                s.bits[(c.doc - lo) / 64] |= uint64_t{1} << ((c.doc - lo) % 64);
-                if (s.places) {
-                    uint64_t length = 0;
-                    if (!c.places.varint(length) || length > static_cast<uint64_t>(c.places.end - c.places.p))
-                        damaged();
-                    s.refs.push_back({c.doc, c.places.p, c.places.p + length});
-                    c.places.p += length;
+                const uint32_t i = c.doc - lo;
+                s.bits[i / 64] |= uint64_t{1} << (i % 64);
+                if (s.places && !c.placed) s.loose[i / 64] |= uint64_t{1} << (i % 64);
+                if (s.places && c.placed) {
+                    const unsigned char* begin = c.places.p;
+                    const unsigned char* end = nullptr;
+                    if (!skipPlaces(c.places, end)) damaged();
+                    s.refs.push_back({i, begin, end});
                 }
                 if (--c.left == 0) break;
                 uint64_t delta = 0;
@@ -1206,43 +1274,85 @@ private:
             }
             if (c.left > 0) s.buckets[windowOf(c.doc)].push_back(id);
         }
-        if (s.places) std::stable_sort(s.refs.begin(), s.refs.end());
     }
 
-    // The places of a stream's words in chapter c, in order.
-    void placesIn(const Stream& s, uint32_t c, std::vector<uint32_t>& out) const {
-        out.clear();
-        auto [a, b] = std::equal_range(s.refs.begin(), s.refs.end(), PlaceRef{c, nullptr, nullptr});
-        for (auto r = a; r != b; ++r) {
-            Reader one{r->begin, r->end};
-            uint64_t place = 0;
-            for (uint64_t delta; one.p < one.end;) {
-                if (!one.varint(delta)) damaged();
-                place += delta;
-                out.push_back(static_cast<uint32_t>(place));
+    // The places of the candidates, candidate by candidate, in each stream that needs them.
+    void gatherPlaces(size_t words) {
+        rank_.assign(words + 1, 0);
+        for (size_t k = 0; k < words; ++k)
+            rank_[k + 1] = rank_[k] + static_cast<uint32_t>(__builtin_popcountll(candidates_[k]));
+        const uint32_t candidates = rank_[words];
+        for (Stream& s : streams_) {
+            if (!s.places) continue;
+            s.from.assign(candidates + 1, 0);
+            s.at.clear();
+            // Decoded once, then put in candidate order by counting: no sort of them all.
+            pairs_.clear();
+            for (const PlaceRef& ref : s.refs) {
+                if (!isSet(candidates_, ref.doc)) continue;
+                const uint32_t rank = rankOf(ref.doc);
+                scratch_.clear();
+                if (!decodePlaces(ref, scratch_)) damaged();
+                for (uint32_t x : scratch_)
+                    pairs_.emplace_back(rank, x);
             }
+            for (const auto& pr : pairs_)
+                ++s.from[pr.first + 1];
+            for (uint32_t k = 0; k < candidates; ++k)
+                s.from[k + 1] += s.from[k];
+            s.at.resize(pairs_.size());
+            std::vector<uint32_t> put(s.from.begin(), s.from.end() - 1);
+            for (const auto& pr : pairs_)
+                s.at[put[pr.first]++] = pr.second;
+            for (uint32_t k = 0; k < candidates; ++k)
+                if (s.from[k + 1] - s.from[k] > 1)
+                    std::sort(s.at.begin() + s.from[k], s.at.begin() + s.from[k + 1]);
         }
-        if (b - a > 1) std::sort(out.begin(), out.end());
     }
 
-    // Whether each exact phrase stands in chapter c: its pieces' words at consecutive places.
-    bool placed(uint32_t c) {
+    uint32_t rankOf(uint32_t i) const {
+        const uint64_t below = candidates_[i / 64] & ((uint64_t{1} << (i % 64)) - 1);
+        return rank_[i / 64] + static_cast<uint32_t>(__builtin_popcountll(below));
+    }
+
+    // Whether each phrase decided by places stands in the candidate: its pieces' words at consecutive
+    // places. A piece one of whose words stands in the chapter without its places may stand anywhere:
+    // where the others line up around it, the text decides (Unsure).
+    Placed placed(uint32_t rank, uint32_t i) const {
+        bool unsure = false;
         for (const Needle& n : needles_) {
             if (!n.exact || n.streams.size() < 2) continue;
-            places_.resize(n.streams.size());
-            for (size_t i = 0; i < n.streams.size(); ++i)
-                placesIn(streams_[n.streams[i]], c, places_[i]);
-            bool found = false;
-            for (uint32_t start : places_[0]) {
-                found = true;
-                for (size_t i = 1; i < places_.size() && found; ++i)
-                    found = std::binary_search(places_[i].begin(), places_[i].end(),
-                                               start + static_cast<uint32_t>(i));
-                if (found) break;
+            const size_t pieces = n.streams.size();
+            size_t anchor = pieces;
+            for (size_t p = 0; p < pieces; ++p)
+                if (!isSet(streams_[n.streams[p]].loose, i)) {
+                    anchor = p;
+                    break;
+                }
+            if (anchor == pieces) {
+                unsure = true;
+                continue;
             }
-            if (!found) return false;
+            Placed best = Placed::No;
+            const Stream& a = streams_[n.streams[anchor]];
+            for (uint32_t k = a.from[rank]; k < a.from[rank + 1] && best != Placed::Yes; ++k) {
+                if (a.at[k] < anchor) continue;
+                const uint32_t start = a.at[k] - static_cast<uint32_t>(anchor);
+                Placed here = Placed::Yes;
+                for (size_t p = 0; p < pieces && here != Placed::No; ++p) {
+                    if (p == anchor) continue;
+                    const Stream& s = streams_[n.streams[p]];
+                    if (std::binary_search(s.at.begin() + s.from[rank], s.at.begin() + s.from[rank + 1],
+                                           start + static_cast<uint32_t>(p)))
+                        continue;
+                    here = isSet(s.loose, i) ? Placed::Unsure : Placed::No;
+                }
+                if (here == Placed::Yes || (here == Placed::Unsure && best == Placed::No)) best = here;
+            }
+            if (best == Placed::No) return Placed::No;
+            if (best == Placed::Unsure) unsure = true;
         }
-        return true;
+        return unsure ? Placed::Unsure : Placed::Yes;
     }
 
     const SearchIndex::Impl& d_;
@@ -1252,7 +1362,9 @@ private:
     size_t w_ = 0;
     uint32_t u_ = 0; // the next unreadable chapter
     std::vector<uint64_t> candidates_;
-    std::vector<std::vector<uint32_t>> places_;
+    std::vector<uint32_t> rank_; // candidates before each word of candidates_
+    std::vector<uint32_t> scratch_;
+    std::vector<std::pair<uint32_t, uint32_t>> pairs_; // (candidate rank, place)
 };
 
 } // namespace

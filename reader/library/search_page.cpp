@@ -279,6 +279,11 @@ void SearchPage::searchmain() {
         hooks.pollInterval = std::chrono::milliseconds(kFrameMs);
         fulltext::ScanOptions options;
         options.threads = 0; // as many as the reader may use CPUs
+        if (!indexOpened_) {
+            indexOpened_ = true;
+            index_ = fulltext::SearchIndex::openBeside(host_.catalogue().chapters());
+        }
+        options.index = index_.get();
         try {
             summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options);
         } catch (...) {

@@ -6,6 +6,7 @@
 
 #include "reader/library/catalogue.h"
 #include "reader/library/fulltext.h"
+#include "reader/library/fulltext_index.h"
 #include "reader/platform/paths.h"
 #include "reader/startup/state.h"
 
@@ -109,6 +110,9 @@ private:
     QIcon resultIcon_;                // "pen", and "pencil" while selected
     QList<QTreeWidgetItem*> retired_; // the previous search's nodes, freed after the new ones are shown
     fulltext::Query query_; // term, WORD_HTML, positioning string and highlight phrase of the last search
+    // The library's full-text index, opened at the first search (none when it cannot be used).
+    std::unique_ptr<fulltext::SearchIndex> index_;
+    bool indexOpened_ = false;
     bool searching_ = false;
     bool reselecting_ = false; // the page selects a result itself and opens it once
 };

@@ -5,6 +5,7 @@
 #include "reader/helpers/text.h"
 #include "reader/library/catalogue.h"
 #include "reader/library/catalogue_schema.h"
+#include "reader/library/fulltext_index.h"
 #include "reader/platform/programs.h"
 #include "tools/discbuilder/disc_texts.h"
 #include "tools/discbuilder/installer_pictures.h"
@@ -129,6 +130,11 @@ public:
                 if (nodeModules.empty()) nodeModules = m.npmDir;
                 written = buildSampleCatalogue(m, root_ / "CAB/data");
             }
+        });
+        // Beside the chapter table, so that every search of the disc's library finds its index.
+        step("search index", [&] {
+            Catalogue c = Catalogue::open(PathResolver(root_ / "CAB"));
+            fulltext::buildIndex(c.chapters(), fulltext::indexPathFor(c.chapters()));
         });
         if (nodeModules.empty()) nodeModules = findNodeModules();
         if (!fs::is_directory(nodeModules))

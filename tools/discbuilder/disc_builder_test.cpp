@@ -5,6 +5,7 @@
 #include "tools/discbuilder/window_pictures.h"
 
 #include "reader/helpers/cp1256.h"
+#include "reader/library/fulltext_index.h"
 #include "reader/platform/files.h"
 
 #include <QImage>
@@ -58,6 +59,12 @@ TEST_F(DiscTest, WritesEveryPartOfTheDisc) {
         EXPECT_TRUE(fs::is_regular_file(cab / f)) << f;
     for (const char* d : {"effect", "fish", "FONT", "html"})
         EXPECT_TRUE(fs::is_directory(cab / d)) << d;
+    {
+        // The search index beside the chapter table fits the table.
+        Catalogue c = Catalogue::open(PathResolver(cab));
+        std::string why;
+        EXPECT_TRUE(fulltext::SearchIndex::open(c.chapters(), cab / "data/LibList.tsi", why)) << why;
+    }
     EXPECT_FALSE(fs::exists(cab / "uninstall.dat")); // not built, not shipped
     EXPECT_FALSE(fs::exists(o.out / "setup"));
     EXPECT_EQ(slurp(cab / "Tavorin.dat"), "reader");
