@@ -90,12 +90,23 @@ with open(path, "r+b") as f:
     f.seek(header + length + pos)
     f.write(b"999999999".rjust(width))
 PY
-"$cli" --dir "$damaged" search --mode 1 "متن" >"$out/dmg" 2>"$out/dmg.err"
-rc=$?
-if [ "$rc" != 3 ] || [ "$(cut -f1 "$out/dmg" | tr '\n' ' ')" != "1 5 " ] ||
-    [ "$(wc -l <"$out/dmg.err")" != 1 ] || ! grep -q "record 2 skipped: .*record 2" "$out/dmg.err"; then
-    echo "FAIL damaged search: exit $rc"; cat "$out/dmg" "$out/dmg.err"; fail=1
-fi
+# Without an index the search says so in one line and scans; with one (built by index, which passes
+# over the damaged chapter) the results and the chapter named are the same, and nothing more is said.
+for with in scan index; do
+    if [ "$with" = index ]; then
+        "$cli" --dir "$damaged" index >"$out/dmg-index" 2>&1 && grep -q "built" "$out/dmg-index" &&
+            grep -q "1 chapters could not be read" "$out/dmg-index" &&
+            "$cli" --dir "$damaged" index | grep -q "is sound" ||
+            { echo "FAIL index of the damaged library"; cat "$out/dmg-index"; fail=1; }
+    fi
+    "$cli" --dir "$damaged" search --mode 1 "متن" >"$out/dmg" 2>"$out/dmg.err"
+    rc=$?
+    notes=$([ "$with" = scan ] && echo 2 || echo 1)
+    if [ "$rc" != 3 ] || [ "$(cut -f1 "$out/dmg" | tr '\n' ' ')" != "1 5 " ] ||
+        [ "$(wc -l <"$out/dmg.err")" != "$notes" ] || ! grep -q "record 2 skipped: .*record 2" "$out/dmg.err"; then
+        echo "FAIL damaged search ($with): exit $rc"; cat "$out/dmg" "$out/dmg.err"; fail=1
+    fi
+done
 "$cli" --dir "$damaged" page 2 >"$out/dmg-page" 2>"$out/dmg-page.err"
 rc=$?
 if [ "$rc" != 3 ] || ! grep -q "متن اين فصل قابل خواندن نمي باشد" "$out/dmg-page" ||

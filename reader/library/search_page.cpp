@@ -15,12 +15,15 @@
 #include "reader/library/reading_places.h"
 #include "reader/library/reading_view.h"
 #include "reader/library/result_page.h"
+#include "reader/library/search_page_core.h"
 #include "reader/library/tree_icons.h"
+#include "reader/platform/user_state.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/guard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -98,6 +101,23 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     Contor_->setObjectName("Contor");
     place(Contor_, "Page2.Contor");
 
+    asYouType_ = new QCheckBox(QString::fromUtf8(layoutItem(L, "Page2.AsYouType").caption), this);
+    asYouType_->setObjectName("AsYouType");
+    asYouType_->setLayoutDirection(Qt::RightToLeft);
+    asYouType_->setFocusPolicy(Qt::NoFocus);
+    place(asYouType_, "Page2.AsYouType");
+    asYouType_->setChecked(loadSearchPageChoices(userStateFolder()).asYouType);
+    connect(asYouType_, &QCheckBox::toggled, this, [this](bool on) {
+        saveSearchPageChoices(userStateFolder(), {on});
+        if (on) scheduleTypedSearch();
+    });
+    connect(Search_var_, &QLineEdit::textEdited, this, [this] {
+        if (asYouType_->isChecked()) scheduleTypedSearch();
+    });
+    connect(modes_, &QButtonGroup::idClicked, this, [this] {
+        if (asYouType_->isChecked()) scheduleTypedSearch();
+    });
+
     StartSeach_ = new HotSpot(layoutItem(L, "Page2.StartSeach"), host_.paths(), this);
     StartSeach_->move(StartSeach_->pos() - frame);
     startseach21_ = StartSeach_->hover();
@@ -108,7 +128,10 @@ SearchPage::SearchPage(SearchHost& host, QWidget* parent) : QWidget(parent), hos
     for (const QSize& size : selected.availableSizes())
         resultIcon_.addPixmap(selected.pixmap(size), QIcon::Selected);
     connect(StartSeach_, &HotSpot::clicked, this, [this] {
-        if (!searching_) guard(routineName("StartSeach", "Click"), [&] { startSeachClick(); });
+        if (typing_)
+            enterWaiting_ = true; // the search as typed ends, and this one follows
+        else if (!searching_)
+            guard(routineName("StartSeach", "Click"), [&] { startSeachClick(); });
     });
 
     TreeView_ = new QTreeWidget(this);
@@ -142,7 +165,7 @@ int SearchPage::optionValue() const {
 }
 
 bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
-    if (searching_) {
+    if (searching_ && !typing_) {
         // While the scan runs, Escape runs run_esc and other input waits (a click could close the
         // window under the scan).
         if (holdInputDuringLoop(watched, event, [this] { host_.run_esc(); })) return true;
@@ -151,6 +174,10 @@ bool SearchPage::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         // Taken here so that the key goes no further (it would clear the status message it causes).
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (typing_) {
+                enterWaiting_ = true; // the search as typed ends, and searchmain follows
+                return true;
+            }
             guard(routineName("Search_var", "KeyPress"), [&] { searchVarEnter(); });
             return true;
         }
@@ -247,50 +274,19 @@ void SearchPage::searchmain() {
         } endOfScan{this};
         QCoreApplication::processEvents();
 
-        // Results wait here until the next frame; the tree takes each batch in one insertion.
-        QList<QTreeWidgetItem*> batch;
-        int percent = 0;
-        std::string text;
-        auto flush = [&] {
-            if (!batch.isEmpty()) TreeView_->addTopLevelItems(std::exchange(batch, {}));
-            if (progress && !text.empty()) progress->update(percent, toQ(text));
-        };
-        QElapsedTimer sinceFrame;
-        sinceFrame.start();
-        fulltext::ScanHooks hooks;
-        hooks.found = [&](const fulltext::Hit& hit) {
-            batch.append(new ResultNode(hit.recno, hit.title, resultIcon_));
-            percent = hit.percent;
-            text.assign(hit.text);
-        };
-        hooks.skipped = [&](uint32_t recno, const std::string& why) {
-            if (skipped.empty()) skipped = UnreadInScan{recno};
-            ++skipped.count;
-            report(ReaderError(errc::TableCorrupt, why), "SEARCHMAIN");
-        };
-        hooks.cancelled = [&] {
-            if (sinceFrame.elapsed() >= kFrameMs) {
-                flush();
-                QCoreApplication::processEvents();
-                sinceFrame.restart();
-            }
-            return st.addam;
-        };
-        hooks.pollInterval = std::chrono::milliseconds(kFrameMs);
-        fulltext::ScanOptions options;
-        options.threads = 0; // as many as the reader may use CPUs
-        if (!indexOpened_) {
-            indexOpened_ = true;
-            index_ = fulltext::SearchIndex::openBeside(host_.catalogue().chapters());
-        }
-        options.index = index_.get();
         try {
-            summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options);
+            summary = runScan([&] { return st.addam; },
+                              [&](int percent, const std::string& text) {
+                                  if (progress) progress->update(percent, toQ(text));
+                              },
+                              [&](uint32_t recno, const std::string& why) {
+                                  if (skipped.empty()) skipped = UnreadInScan{recno};
+                                  ++skipped.count;
+                                  report(ReaderError(errc::TableCorrupt, why), "SEARCHMAIN");
+                              });
         } catch (...) {
             failure = std::current_exception();
         }
-        // The last figures shown are the exact ones.
-        flush();
     }
     // The trap answers a failure once input reaches the reader again (it may ask the user).
     const bool ran = !failure || guard("SEARCHMAIN", [&] { std::rethrow_exception(failure); });
@@ -307,6 +303,108 @@ void SearchPage::searchmain() {
     if (summary.count == 0) {
         msgbox(ui("هيچ موردي يافت نشد"), 16, ui("جستجو"));
         host_.putContent(QString());
+    }
+}
+
+fulltext::ScanSummary SearchPage::runScan(const std::function<bool()>& stop,
+                                          std::function<void(int, const std::string&)> progress,
+                                          std::function<void(uint32_t, const std::string&)> skipped) {
+    // Results wait here until the next frame; the tree takes each batch in one insertion.
+    QList<QTreeWidgetItem*> batch;
+    int percent = 0;
+    std::string text;
+    auto flush = [&] {
+        if (!batch.isEmpty()) TreeView_->addTopLevelItems(std::exchange(batch, {}));
+        if (progress && !text.empty()) progress(percent, text);
+    };
+    QElapsedTimer sinceFrame;
+    sinceFrame.start();
+    fulltext::ScanHooks hooks;
+    hooks.found = [&](const fulltext::Hit& hit) {
+        batch.append(new ResultNode(hit.recno, hit.title, resultIcon_));
+        percent = hit.percent;
+        text.assign(hit.text);
+    };
+    hooks.skipped = std::move(skipped);
+    hooks.cancelled = [&] {
+        if (sinceFrame.elapsed() >= kFrameMs) {
+            flush();
+            QCoreApplication::processEvents();
+            sinceFrame.restart();
+        }
+        return stop();
+    };
+    hooks.pollInterval = std::chrono::milliseconds(kFrameMs);
+    fulltext::ScanOptions options;
+    options.threads = 0; // as many as the reader may use CPUs
+    if (!indexOpened_) {
+        indexOpened_ = true;
+        index_ = fulltext::SearchIndex::openBeside(host_.catalogue().chapters());
+    }
+    options.index = index_.get();
+    fulltext::ScanSummary summary;
+    try {
+        summary = fulltext::scan(host_.catalogue().chapters(), query_, hooks, options);
+    } catch (...) {
+        flush();
+        throw;
+    }
+    // The last figures shown are the exact ones.
+    flush();
+    return summary;
+}
+
+void SearchPage::scheduleTypedSearch() {
+    if (searching_) {
+        if (typing_) typedAgain_ = true; // the one running ends, and the next starts after it
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (searching_) {
+            if (typing_) typedAgain_ = true;
+            return;
+        }
+        guard(routineName("Search_var", "Change"), [&] { typedSearch(); });
+    });
+}
+
+void SearchPage::typedSearch() {
+    struct Hold {
+        SearchHost& host;
+        explicit Hold(SearchHost& h) : host(h) { host.hold(); }
+        ~Hold() { host.release(); }
+    } hold(host_);
+    clearResults();
+    fulltext::Query q = fulltext::makeQuery(fromQ(Search_var_->text()), optionValue());
+    if (q.term.empty()) {
+        Contor_->setText(QString());
+        return;
+    }
+    query_ = std::move(q);
+    host_.state().WORD_HTML = query_.words;
+    std::exception_ptr failure;
+    {
+        searching_ = typing_ = true;
+        typedAgain_ = false;
+        struct End {
+            SearchPage* page;
+            ~End() { page->searching_ = page->typing_ = false; }
+        } end{this};
+        try {
+            // Chapters that cannot be read are said by the search that Enter starts.
+            runScan([this] { return typedAgain_ || enterWaiting_; }, nullptr, nullptr);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    Contor_->setText(QString::number(TreeView_->topLevelItemCount()));
+    if (failure) guard(routineName("Search_var", "Change"), [&] { std::rethrow_exception(failure); });
+    if (enterWaiting_) {
+        enterWaiting_ = typedAgain_ = false;
+        QTimer::singleShot(0, this, [this] { guard("SEARCHMAIN", [&] { searchmain(); }); });
+    } else if (typedAgain_) {
+        typedAgain_ = false;
+        scheduleTypedSearch();
     }
 }
 

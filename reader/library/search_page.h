@@ -14,9 +14,11 @@
 #include <QList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QButtonGroup;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -71,6 +73,9 @@ public:
     HotSpot* startSeach() const { return StartSeach_; }
     QLabel* startseach21() const { return startseach21_; } // hover picture of StartSeach
     QTreeWidget* treeView() const { return TreeView_; }
+    // Search as you type: the results follow the box while the user types, without the progress
+    // window; Enter and the search button search as always.
+    QCheckBox* asYouType() const { return asYouType_; }
 
     // The option group's value: 0 until a button is chosen, then 1 or 2.
     int optionValue() const;
@@ -98,6 +103,14 @@ protected:
 
 private:
     void clearResults();
+    // The search as the box stands, run while the user types: no progress window, no message; typing
+    // on ends it and starts the next.
+    void typedSearch();
+    void scheduleTypedSearch();
+    // Runs the scan of query_ into the tree; the hooks' cancel test is given.
+    fulltext::ScanSummary runScan(const std::function<bool()>& cancelled,
+                                  std::function<void(int, const std::string&)> progress,
+                                  std::function<void(uint32_t, const std::string&)> skipped);
 
     SearchHost& host_;
     QLineEdit* Search_var_ = nullptr;
@@ -106,6 +119,7 @@ private:
     HotSpot* StartSeach_ = nullptr;
     QLabel* startseach21_ = nullptr;
     QTreeWidget* TreeView_ = nullptr;
+    QCheckBox* asYouType_ = nullptr;
     QButtonGroup* modes_ = nullptr;
     QIcon resultIcon_;                // "pen", and "pencil" while selected
     QList<QTreeWidgetItem*> retired_; // the previous search's nodes, freed after the new ones are shown
@@ -114,7 +128,10 @@ private:
     std::unique_ptr<fulltext::SearchIndex> index_;
     bool indexOpened_ = false;
     bool searching_ = false;
-    bool reselecting_ = false; // the page selects a result itself and opens it once
+    bool typing_ = false;       // the search running is one of typedSearch
+    bool typedAgain_ = false;   // the box changed while it ran: it ends, and the next one starts
+    bool enterWaiting_ = false; // Enter or the button while it ran: searchmain follows
+    bool reselecting_ = false;  // the page selects a result itself and opens it once
 };
 
 } // namespace tavorin

@@ -7,10 +7,13 @@
 #include "reader/library/page_tools.h"
 #include "reader/library/progress_window.h"
 #include "reader/library/reading_view.h"
+#include "reader/library/search_page_core.h"
 #include "reader/library/test_support.h"
+#include "reader/platform/user_state.h"
 #include "reader/startup/app_window.h"
 #include "reader/startup/window_test_support.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +83,14 @@ struct BoxAnswerer {
         timer.start();
     }
 };
+
+// Types the text key by key as a keyboard would (QTest's key clicks take ASCII only).
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
 
 QVariant js(QWebEngineView* view, const QString& code) {
     QVariant out;
@@ -216,6 +227,47 @@ private slots:
         QVERIFY2(top > -5 && top < 40, qPrintable(QString::number(top)));
         QVERIFY(js(host->view, "window.scrollY").toDouble() > 100000);
         QVERIFY(host->view->bodyText().contains(ui("ژرفا")));
+    }
+
+    // Search as you type: off at first; on, the results follow the box as it is typed and edited, with
+    // no progress window and no message; Enter still runs the search with both. The choice is kept.
+    void typedSearchFollowsTheBox() {
+        BoxAnswerer boxes;
+        QVERIFY(!page->asYouType()->isChecked());
+        page->searchVar()->clear();
+        page->asYouType()->click();
+        QVERIFY(page->asYouType()->isChecked());
+        QCOMPARE(loadSearchPageChoices(userStateFolder()).asYouType, true);
+
+        int progressShown = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* w :
+                 QApplication::topLevelWidgets() + AppWindow::instance()->findChildren<QWidget*>())
+                if (qobject_cast<ProgressWindow*>(w) && w->isVisible()) ++progressShown;
+        });
+        watch.start(5);
+        page->searchVar()->setFocus();
+        typeText(page->searchVar(), ui("كتا"));
+        QTRY_COMPARE(page->contor()->text(), QString("0")); // " كتا " in the opening mode: no such word
+        typeText(page->searchVar(), ui("ب"));
+        QTRY_COMPARE(page->treeView()->topLevelItemCount(), 1);
+        QTRY_COMPARE(page->contor()->text(), QString("1"));
+        QCOMPARE(state.WORD_HTML, std::vector<std::string>{cp1256::fromUtf8("كتاب")});
+        // A term found nowhere: the count says so, no message box comes.
+        typeText(page->searchVar(), ui("زز"));
+        QTRY_COMPARE(page->contor()->text(), QString("0"));
+        QTest::qWait(100);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(progressShown, 0);
+        // Enter searches as the Part says: the progress window, and the message of no result.
+        QTest::keyClick(page->searchVar(), Qt::Key_Return);
+        QTRY_VERIFY(!boxes.texts.isEmpty());
+        QCOMPARE(boxes.texts.front(), ui("هيچ موردي يافت نشد"));
+        QVERIFY(progressShown > 0);
+
+        page->asYouType()->click();
+        QCOMPARE(loadSearchPageChoices(userStateFolder()).asYouType, false);
     }
 
     void emptyTermAndNoResult() {
