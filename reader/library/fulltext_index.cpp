@@ -519,7 +519,7 @@ public:
         if (!r_.varint(placesLength)) throw std::runtime_error("a part of the index was cut");
         e_.places = bytes(placesLength);
         // What was read leaves the resident memory as the merge goes on.
-        if (r_.p - begin_ > (8 << 20)) {
+        if (r_.p - begin_ > (1 << 20)) {
             const auto* from = begin_;
             begin_ = r_.p - (r_.p - begin_) % 4096;
             releaseMappedPages(
@@ -564,15 +564,27 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
     {
         uint64_t bytes = 0;
         size_t begin = 0;
+        // Each text's header is read for its length: the pages passed leave the resident memory, so
+        // that a library larger than memory is sized in a small footprint.
+        const std::string_view memo = src.table().memoFile();
+        const char* passed = memo.data();
         for (size_t i = 0; i < n; ++i) {
             std::string_view t;
             if (src.text(i, t)) bytes += t.size();
+            if (!memo.empty() && !t.empty() && t.data() >= passed + (64 << 20) &&
+                t.data() < memo.data() + memo.size()) {
+                const size_t to = static_cast<size_t>(t.data() - memo.data()) / kLargePage * kLargePage;
+                releaseMappedPages(memo.substr(static_cast<size_t>(passed - memo.data()),
+                                               to - static_cast<size_t>(passed - memo.data())));
+                passed = memo.data() + to;
+            }
             if (bytes >= std::max<uint64_t>(1, options.partBytes) || i + 1 == n) {
                 parts.emplace_back(begin, i + 1);
                 begin = i + 1;
                 bytes = 0;
             }
         }
+        releaseMappedPages(memo);
     }
     report.parts = static_cast<unsigned>(parts.size());
     unsigned threads = options.threads ? options.threads : usableProcessorCount();
