@@ -1564,10 +1564,12 @@ ScanSummary scan(ChapterTable& chapters, const Query& query, const ScanHooks& ho
     if (query.term.empty()) return out.summary;
     const ScanSource src(chapters);
     if (options.index) {
-        // The words' byte frequencies stand in for the texts': sampling these would read them.
+        // The words' byte frequencies stand in for the texts': sampling these would read them (and
+        // the release after the sample would cost the pages of the last search).
         const Matcher m(query, options.index->frequency());
         if (std::unique_ptr<IndexRun> run = options.index->start(query))
             return scanIndexed(src, m, out, *run, options);
+        return scanFrom(src, m, out, options, 0);
     }
     // A memo file that cannot be read where it is sampled gives the flat table; its records tell.
     ByteFrequency freq;
