@@ -272,37 +272,49 @@ int main(int argc, char** argv) {
                     "keys", "results", "first 20 warm", "all warm", "first 20 cold", "all cold", "scan 1c");
         std::printf("%-15s %-14s %4s %5s %8s | %6s %7s %6s %7s | %6s %7s %6s %7s | %9s\n", "", "", "", "", "",
                     "med", "max", "med", "max", "med", "max", "med", "max", "ms");
-        Stats allFirstWarm, allFirstCold;
-        for (const Row& r : rows) {
-            const std::string typed = cp1256::fromUtf8(r.utf8);
+        // The warm runs first: a cold run evicts the files, which would leave the next warm run cold.
+        struct Figures {
             Stats fw, aw, fc, ac;
             int results = 0;
-            for (const std::string& k : keystrokes(typed)) {
-                const fulltext::Query q = fulltext::makeQuery(k, r.mode);
+            double scan = -1;
+        };
+        std::vector<Figures> figures(rows.size());
+        Stats allFirstWarm, allFirstCold;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string typed = cp1256::fromUtf8(rows[i].utf8);
+            Figures& f = figures[i];
+            for (const std::string& k : keystrokes(typed))
                 for (int run = 0; run < o.runs; ++run) {
-                    const Timing t = timeSearch(c.chapters(), q, index.get());
-                    fw.add(t.first);
-                    aw.add(t.all);
+                    const Timing t =
+                        timeSearch(c.chapters(), fulltext::makeQuery(k, rows[i].mode), index.get());
+                    f.fw.add(t.first);
+                    f.aw.add(t.all);
                     allFirstWarm.add(t.first);
-                    results = t.count;
+                    f.results = t.count;
                 }
-                if (o.cold) {
-                    const Timing t = coldSearch(o.dir, indexPath, memo, q, o.cpu);
-                    fc.add(t.first);
-                    ac.add(t.all);
-                    allFirstCold.add(t.first);
-                }
+            const Timing scanned =
+                timeSearch(c.chapters(), fulltext::makeQuery(typed, rows[i].mode), nullptr);
+            f.scan = scanned.all;
+            if (scanned.count != f.results)
+                std::printf("  MISMATCH in %s: the scan found %d, the index %d\n", rows[i].label,
+                            scanned.count, f.results);
+        }
+        for (size_t i = 0; i < rows.size() && o.cold; ++i)
+            for (const std::string& k : keystrokes(cp1256::fromUtf8(rows[i].utf8))) {
+                const Timing t =
+                    coldSearch(o.dir, indexPath, memo, fulltext::makeQuery(k, rows[i].mode), o.cpu);
+                figures[i].fc.add(t.first);
+                figures[i].ac.add(t.all);
+                allFirstCold.add(t.first);
             }
-            const fulltext::Query whole = fulltext::makeQuery(typed, r.mode);
-            const Timing scanned = timeSearch(c.chapters(), whole, nullptr);
-            if (scanned.count != results)
-                std::printf("  MISMATCH: the scan found %d, the index %d\n", scanned.count, results);
-            const std::string shown = std::string(r.utf8);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const Row& r = rows[i];
+            const Figures& f = figures[i];
             std::printf("%-15s %-14s %4d %5zu %8d | %6s %7s %6s %7s | %6s %7s %6s %7s | %9s\n", r.label,
-                        shown.c_str(), r.mode, keystrokes(typed).size(), results, cell(fw.median()).c_str(),
-                        cell(fw.max()).c_str(), cell(aw.median()).c_str(), cell(aw.max()).c_str(),
-                        cell(fc.median()).c_str(), cell(fc.max()).c_str(), cell(ac.median()).c_str(),
-                        cell(ac.max()).c_str(), cell(scanned.all).c_str());
+                        r.utf8, r.mode, keystrokes(cp1256::fromUtf8(r.utf8)).size(), f.results,
+                        cell(f.fw.median()).c_str(), cell(f.fw.max()).c_str(), cell(f.aw.median()).c_str(),
+                        cell(f.aw.max()).c_str(), cell(f.fc.median()).c_str(), cell(f.fc.max()).c_str(),
+                        cell(f.ac.median()).c_str(), cell(f.ac.max()).c_str(), cell(f.scan).c_str());
         }
         std::printf("\nevery keystroke: first 20 warm median %s max %s ms; cold median %s max %s ms\n",
                     cell(allFirstWarm.median()).c_str(), cell(allFirstWarm.max()).c_str(),
