@@ -64,7 +64,33 @@ const std::vector<std::string>& fixtureWords() {
     return words;
 }
 
-std::string randomText(std::mt19937& rng, size_t words) {
+// Words as the Uthmani script writes them, in UTF-8: the disc holds what the code page lacks (alef
+// wasla, the superscript alef, the Uthmani sukun, the Quranic signs) as references.
+const std::vector<std::string>& uthmaniWords() {
+    static const std::vector<std::string> words = {
+        "ٱلْكِتَٰبُ", "إِبْرَٰهِيمَ", "ٱلصَّلَوٰةَ", "ٱلْحَيَوٰةِ", "مُوسَىٰ", "ءَامَنُوا۟", "فَـَٔامَنُوا۟", "يَسۡـَٔلُونَكَ",
+        "سَيِّـَٔةٗ",  "ٱللَّهِ",   "ذَٰلِكَ",    "ۛ",       "إِنَّهُۥ", "ٱلرَّحْمَٰنِ", "عَلَيْهِمْ",   "ٰ",
+        "ٱ",     "(7)",    "لَا",     "رَيْبَ",    "فِيهِ",  "ءَادَمَ",   "ٱلْأَرْضِ",   "ٱلسَّمَٰوَٰتِ"};
+    return words;
+}
+
+// A term as a reader types an Uthmani word (UTF-8): marks and signs left out, wasla and the
+// superscript alef typed as alef or left out, hamza and alef as alef madda.
+std::string typedToday(std::mt19937& rng, std::string w) {
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+        for (size_t at = w.find(from); at != std::string::npos; at = w.find(from, at + to.size()))
+            w.replace(at, from.size(), to);
+    };
+    for (const char* mark : {"ْ", "َ", "ُ", "ِ", "ّ", "ۡ", "ٗ", "ۥ", "۟", "ۛ", "ٔ"})
+        if (rng() % 4) replaceAll(mark, "");
+    replaceAll("ٱ", rng() % 4 ? "ا" : "");
+    replaceAll("ٰ", rng() % 3 ? "ا" : "");
+    if (rng() % 2) replaceAll("ءا", "آ");
+    if (rng() % 2) replaceAll("ـ", "");
+    return cp(w);
+}
+
+std::string randomText(std::mt19937& rng, size_t words, bool uthmani = false) {
     const auto& w = fixtureWords();
     static const char* const separators[] = {" ",  " ",  " ",   " ",    " ",  " ",
                                              "  ", "\r", "\r ", "\r\n", "\t", " \r"};
@@ -72,14 +98,14 @@ std::string randomText(std::mt19937& rng, size_t words) {
     if (rng() % 8 == 0) t += ' ';
     for (size_t k = 0; k < words; ++k) {
         if (k) t += separators[rng() % std::size(separators)];
-        t += w[rng() % w.size()];
+        t += uthmani && rng() % 4 ? cp(uthmaniWords()[rng() % uthmaniWords().size()]) : w[rng() % w.size()];
     }
     if (rng() % 8 == 0) t += ' ';
     return t;
 }
 
 // A library of a few hundred chapters of every kind: empty, one word, long (past any block), deleted,
-// and one whose text cannot be read.
+// one whose text cannot be read, and Uthmani ones with references.
 struct OracleLibrary {
     ScratchDir dir;
     std::vector<std::string> texts;
@@ -88,7 +114,7 @@ struct OracleLibrary {
         std::vector<ChapterRow> rows;
         for (int i = 0; i < chapters; ++i) {
             const size_t words = i % 97 == 5 ? 3000 : i % 31 == 3 ? 1 : i % 43 == 8 ? 0 : 2 + rng() % 80;
-            texts.push_back(randomText(rng, words));
+            texts.push_back(randomText(rng, words, i % 5 == 2));
             rows.push_back(
                 {"B" + std::to_string(i % 7), "c " + std::to_string(i), texts.back(), "", i % 53 == 9});
         }
@@ -108,7 +134,7 @@ std::string randomTerm(std::mt19937& rng, const std::vector<std::string>& texts)
         const size_t at = rng() % t.size();
         return t.substr(at, length);
     };
-    switch (rng() % 9) {
+    switch (rng() % 11) {
     case 0:
     case 1:
         return piece(1 + rng() % 12);
@@ -138,6 +164,15 @@ std::string randomTerm(std::mt19937& rng, const std::vector<std::string>& texts)
         const size_t at = t.find_first_of("\r\t", t.empty() ? 0 : rng() % t.size());
         return at == std::string::npos ? piece(4) : t.substr(at > 3 ? at - 3 : 0, 2 + rng() % 8);
     }
+    case 8: { // Uthmani words as typed today, alone, as a phrase or cut
+        const auto& u = uthmaniWords();
+        std::string s = typedToday(rng, u[rng() % u.size()]);
+        if (rng() % 2) s += " " + typedToday(rng, u[rng() % u.size()]);
+        if (rng() % 3 == 0 && s.size() > 2) s = s.substr(rng() % 2, s.size() - 1 - rng() % 2);
+        return s;
+    }
+    case 9: // pieces of a reference, and one whole
+        return rng() % 2 ? std::string(cp("ٰ")).substr(rng() % 3, 2 + rng() % 4) : cp("ٰ");
     default:
         return cp("ظث") + std::string(1, static_cast<char>('a' + rng() % 3));
     }
@@ -186,6 +221,25 @@ TEST_F(FulltextIndex, GivesTheScansResultsForRandomTermsOfEveryMode) {
     }
     // Most terms go through the index; only those in too many chapters are left to the scan.
     EXPECT_GT(decidedByIndex, terms / 2);
+}
+
+// Today's spellings find the Uthmani chapters through the index as the scan finds them: typed alef for
+// wasla and the superscript alef, alef madda for hamza and alef, the hamza on a tatweel.
+TEST_F(FulltextIndex, TodaysSpellingFindsTheUthmaniChapters) {
+    Catalogue c = Catalogue::open(PathResolver(library->dir.path()));
+    const auto index = SearchIndex::openBeside(c.chapters());
+    ASSERT_TRUE(index);
+    for (const char* term : {"الكتاب", "الصلاة", "موسا", "آمنوا", "فآمنوا", "يسألونك", "سيئة", "الرحمان",
+                             "ذلك الكتاب", "السماوات", "ادم"})
+        for (int mode : {0, 1, 2}) {
+            const Query q = makeQuery(cp(term), mode);
+            ASSERT_TRUE(index->start(q)) << term;
+            const auto log = searchLog(c.chapters(), q, index.get());
+            EXPECT_EQ(log, searchLog(c.chapters(), q, nullptr)) << term << " " << mode;
+            if (mode == 1) {
+                EXPECT_GT(log.size(), 1u) << term;
+            }
+        }
 }
 
 // A cancelled search keeps the results found so far, as the scan's does.
