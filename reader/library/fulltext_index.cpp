@@ -23,21 +23,28 @@ namespace fs = std::filesystem;
 // ---- the file ----
 //
 // Little-endian. A header of kHeaderSize bytes, then the sections:
-//   positions  for each word and flag found in enough chapters, for each chapter holding it: its places
-//              (token numbers in the chapter, counting every gap between two separators): the first
-//              doubled, plus 1 when more follow, and then their byte length and their differences
+//   lists      for each word of the vocabulary, in its order, for each of its variants (its flags apart):
+//              its chapters after the first, as differences, then its places: for each chapter, its
+//              places (token numbers in the chapter, counting every gap between two separators), the
+//              first doubled, plus 1 when more follow, and then their byte length and their differences
 //   chapters   the record number of each live chapter, u32, in physical order
 //   unreadable the chapters (indexes) whose text could not be read when the index was built, u32
-//   vocabulary each word as " word \n", the words most often found first
-//   words      for each word and one more: u32 offset of its entry in the vocabulary, u32 its first variant
-//   variants   each word's flags apart (kVariantSize bytes): flags and chapter count, first chapter,
-//              the byte lengths of its chapters and places (0: it keeps none), where they lie
-//   docs       for each variant its chapters after the first, as differences
+//   vocabulary each word after a blank, and one blank more: " word word ... word ", the words most
+//              often found first
+//   heads      for each word, its variants, each: a head (chapter count, whether it keeps places,
+//              whether it is the word's last variant, flags), its first chapter, the byte length of its
+//              chapters after the first (when it has more than one) and of its places (when it keeps
+//              them), as varints: their lists follow one another in the same order
+//   samples    for every kSampleWords-th word and one past the last: u32 where its blank stands in the
+//              vocabulary, u32 where its heads begin, u64 where its lists begin
+// All of them compact: a small library's index is dominated by its word list, not by fixed tables;
+// the heads lie together, so that a term matching many words reads few pages for them.
 constexpr char kMagic[8] = {'T', 'V', 'R', 'N', 'T', 'S', 'I', 'X'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr size_t kHeaderSize = 256;
-constexpr size_t kVariantSize = 32;
-enum Section { Positions, Chapters, Unreadable, Vocabulary, Words, Variants, Docs, kSections };
+constexpr uint32_t kSampleWords = 16;
+constexpr size_t kSampleSize = 16;
+enum Section { Lists, Chapters, Unreadable, Vocabulary, Heads, Samples, kSections };
 constexpr size_t kSectionTable = 64;
 constexpr size_t kBodySumAt = kSectionTable + kSections * 16;
 constexpr size_t kHeaderSumAt = kBodySumAt + 8;
@@ -51,9 +58,11 @@ constexpr uint64_t kPostingBudget = 2'000'000;
 // The first window of chapters; each next one is as large as all before it.
 constexpr uint32_t kFirstWindow = 256;
 
-// Words found in fewer chapters keep no places: a phrase holding one is read in those few chapters.
-uint32_t placesFrom(uint32_t chapters) {
-    return std::max<uint32_t>(32, chapters / 200);
+// Which words keep their places: in a large library every word does, so that a phrase is decided by
+// them alone (all its words' places cost less than a tenth of the text); a small library keeps none,
+// its texts being read about as fast as places would be.
+uint32_t placesFrom(uint64_t textBytes) {
+    return textBytes >= (uint64_t{64} << 20) ? 1 : UINT32_MAX;
 }
 
 bool isSeparator(unsigned char c) {
@@ -666,18 +675,18 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
     for (uint64_t b : textBytes)
         report.textBytes += b;
 
-    // The merge: the parts' words in key order, each word's chapters joined in part order.
-    const fs::path tmp = dir / (base + ".new"), docsPath = dir / (base + ".docs");
+    // The merge: the parts' words in key order, each word's chapters and places joined in part order
+    // into files of their own; the index takes them in the vocabulary's order afterwards.
+    const fs::path tmp = dir / (base + ".new"), docsPath = dir / (base + ".docs"),
+                   placesPath = dir / (base + ".places");
     scratch.files.push_back(tmp);
     scratch.files.push_back(docsPath);
-    OutFile out(tmp);
-    out.write(std::string(kHeaderSize, '\0'));
-    Checksum body;
-    OutFile docs(docsPath);
+    scratch.files.push_back(placesPath);
     std::vector<MergedWord> words;
     std::vector<MergedVariant> variants;
     std::string keys;
     {
+        OutFile docs(docsPath), placesOut(placesPath);
         std::vector<std::unique_ptr<RunReader>> readers;
         for (const fs::path& r : runs)
             readers.push_back(std::make_unique<RunReader>(r));
@@ -694,7 +703,7 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
         // known whether it is found in enough chapters to keep its places.
         std::vector<RunEntry> pieces;
         std::string buf;
-        const uint32_t keepPlaces = placesFrom(static_cast<uint32_t>(n));
+        const uint32_t keepPlaces = options.placesFrom ? options.placesFrom : placesFrom(report.textBytes);
         auto flush = [&] {
             if (pieces.empty()) return;
             MergedVariant v;
@@ -716,13 +725,11 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
                 lastDoc = pieces[k].lastDoc;
             }
             v.docsEnd = docs.size();
-            v.placesAt = v.placesEnd = out.size() - kHeaderSize;
+            v.placesAt = v.placesEnd = placesOut.size();
             if (df >= keepPlaces && places < (uint64_t{1} << 32)) {
-                for (const RunEntry& e : pieces) {
-                    out.write(e.places);
-                    body.add(e.places);
-                }
-                v.placesEnd = out.size() - kHeaderSize;
+                for (const RunEntry& e : pieces)
+                    placesOut.write(e.places);
+                v.placesEnd = placesOut.size();
             }
             variants.push_back(v);
             ++words.back().variants;
@@ -745,12 +752,77 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
             if (!readers[k]->done()) heap.push(k);
         }
         flush();
+        docs.close();
+        placesOut.close();
     }
-    docs.close();
+    // The parts are merged: their disc space goes before the index is written.
+    {
+        std::error_code ec;
+        for (const fs::path& r : runs)
+            fs::remove(r, ec);
+    }
 
+    // The words most often found first: a common term meets its words early in the list.
+    std::vector<uint32_t> order(words.size());
+    for (uint32_t w = 0; w < order.size(); ++w)
+        order[w] = w;
+    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+        if (words[x].df != words[y].df) return words[x].df > words[y].df;
+        return std::string_view(keys).substr(words[x].keyAt, words[x].keyLength) <
+               std::string_view(keys).substr(words[y].keyAt, words[y].keyLength);
+    });
+
+    OutFile out(tmp);
+    out.write(std::string(kHeaderSize, '\0'));
+    Checksum body;
     uint64_t sections[kSections][2] = {};
-    sections[Positions][0] = kHeaderSize;
-    sections[Positions][1] = out.size() - kHeaderSize;
+    std::string vocabulary(1, ' '), heads, samples;
+    sections[Lists][0] = out.size();
+    {
+        const MappedFile docsIn(docsPath, MappedFile::Pages::Small),
+            placesIn(placesPath, MappedFile::Pages::Small);
+        uint64_t copied = 0;
+        auto copy = [&](const MappedFile& from, uint64_t at, uint64_t end) {
+            const std::string_view piece = from.bytes().substr(at, end - at);
+            out.write(piece);
+            body.add(piece);
+            // Read out of order: what was read leaves the resident memory now and then.
+            if ((copied += piece.size()) > (256u << 20)) {
+                releaseMappedPages(docsIn.bytes());
+                releaseMappedPages(placesIn.bytes());
+                copied = 0;
+            }
+        };
+        for (uint32_t k = 0; k < order.size(); ++k) {
+            const MergedWord& w = words[order[k]];
+            if (k % kSampleWords == 0) {
+                putLe<uint32_t>(samples, static_cast<uint32_t>(vocabulary.size() - 1));
+                putLe<uint32_t>(samples, static_cast<uint32_t>(heads.size()));
+                putLe<uint64_t>(samples, out.size() - sections[Lists][0]);
+            }
+            vocabulary.append(keys, w.keyAt, w.keyLength);
+            vocabulary += ' ';
+            for (uint32_t i = 0; i < w.variants; ++i) {
+                const MergedVariant& m = variants[w.firstVariant + i];
+                const bool placed = m.placesEnd > m.placesAt, last = i + 1 == w.variants;
+                putVarint(heads, ((uint64_t{m.df} << 1 | placed) << 1 | last) << 2 | m.flags);
+                putVarint(heads, m.firstDoc);
+                if (m.df > 1) putVarint(heads, m.docsEnd - m.docsAt);
+                if (placed) putVarint(heads, m.placesEnd - m.placesAt);
+                copy(docsIn, m.docsAt, m.docsEnd);
+                copy(placesIn, m.placesAt, m.placesEnd);
+            }
+        }
+        putLe<uint32_t>(samples, static_cast<uint32_t>(vocabulary.size() - 1));
+        putLe<uint32_t>(samples, static_cast<uint32_t>(heads.size()));
+        putLe<uint64_t>(samples, out.size() - sections[Lists][0]);
+    }
+    sections[Lists][1] = out.size() - sections[Lists][0];
+    report.words = static_cast<uint32_t>(words.size());
+    words = {};
+    variants = {};
+    keys = {};
+
     auto section = [&](Section s, std::string_view bytes) {
         sections[s][0] = out.size();
         sections[s][1] = bytes.size();
@@ -768,56 +840,9 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
             ++report.unreadable;
         }
     section(Unreadable, b);
-
-    // The words most often found first: a common term meets its words early in the list.
-    std::vector<uint32_t> order(words.size());
-    for (uint32_t w = 0; w < order.size(); ++w)
-        order[w] = w;
-    std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-        if (words[x].df != words[y].df) return words[x].df > words[y].df;
-        return std::string_view(keys).substr(words[x].keyAt, words[x].keyLength) <
-               std::string_view(keys).substr(words[y].keyAt, words[y].keyLength);
-    });
-    std::string vocabulary, wordTable, variantTable;
-    uint32_t firstVariant = 0;
-    for (uint32_t w : order) {
-        putLe<uint32_t>(wordTable, static_cast<uint32_t>(vocabulary.size()));
-        putLe<uint32_t>(wordTable, firstVariant);
-        vocabulary += ' ';
-        vocabulary.append(keys, words[w].keyAt, words[w].keyLength);
-        vocabulary += " \n";
-        for (uint32_t k = 0; k < words[w].variants; ++k) {
-            const MergedVariant& m = variants[words[w].firstVariant + k];
-            putLe<uint32_t>(variantTable, m.flags << 30 | m.df);
-            putLe<uint32_t>(variantTable, m.firstDoc);
-            putLe<uint32_t>(variantTable, static_cast<uint32_t>(m.docsEnd - m.docsAt));
-            putLe<uint32_t>(variantTable, static_cast<uint32_t>(m.placesEnd - m.placesAt));
-            putLe<uint64_t>(variantTable, m.docsAt);
-            putLe<uint64_t>(variantTable, m.placesAt);
-            ++firstVariant;
-        }
-    }
-    putLe<uint32_t>(wordTable, static_cast<uint32_t>(vocabulary.size()));
-    putLe<uint32_t>(wordTable, firstVariant);
     section(Vocabulary, vocabulary);
-    section(Words, wordTable);
-    section(Variants, variantTable);
-    report.words = static_cast<uint32_t>(words.size());
-    words = {};
-    variants = {};
-    keys = {};
-    sections[Docs][0] = out.size();
-    {
-        const MappedFile d(docsPath, MappedFile::Pages::Small);
-        const std::string_view all = d.bytes();
-        for (size_t at = 0; at < all.size(); at += 8 << 20) {
-            const std::string_view piece = all.substr(at, 8 << 20);
-            out.write(piece);
-            body.add(piece);
-            releaseMappedPages(piece);
-        }
-        sections[Docs][1] = all.size();
-    }
+    section(Heads, heads);
+    section(Samples, samples);
 
     std::string header(kMagic, sizeof kMagic);
     putLe<uint32_t>(header, kVersion);
@@ -829,12 +854,12 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
     putLe<uint32_t>(header, src.table().recordCount());
     putLe<uint32_t>(header, static_cast<uint32_t>(n));
     putLe<uint32_t>(header, report.words);
-    putLe<uint32_t>(header, firstVariant);
+    putLe<uint32_t>(header, 0);
     putLe<uint32_t>(header, report.unreadable);
     putLe<uint32_t>(header, 0);
-    for (const auto& s : sections) {
-        putLe<uint64_t>(header, s[0]);
-        putLe<uint64_t>(header, s[1]);
+    for (const auto& sec : sections) {
+        putLe<uint64_t>(header, sec[0]);
+        putLe<uint64_t>(header, sec[1]);
     }
     putLe<uint64_t>(header, body.value());
     putLe<uint64_t>(header, checksumOf(header));
@@ -853,13 +878,14 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
 struct SearchIndex::Impl {
     MappedFile file;
     std::string_view bytes;
-    uint32_t chapters = 0, words = 0, variants = 0, unreadable = 0;
+    uint32_t chapters = 0, words = 0, unreadable = 0, samples = 0;
     std::string_view section[kSections];
     ByteFrequency frequency;
 
+    // One variant of a word: where its chapters after the first and its places lie in the stream.
     struct Variant {
-        uint32_t flags, df, firstDoc;
-        uint64_t docsAt, docsEnd, placesAt, placesEnd;
+        uint32_t flags = 0, df = 0, firstDoc = 0;
+        uint64_t docsAt = 0, docsEnd = 0, placesAt = 0, placesEnd = 0;
     };
 
     explicit Impl(const fs::path& path) : file(path, MappedFile::Pages::Small), bytes(file.bytes()) {}
@@ -867,35 +893,111 @@ struct SearchIndex::Impl {
     const unsigned char* at(Section s) const {
         return reinterpret_cast<const unsigned char*>(section[s].data());
     }
-    uint32_t textAt(uint32_t w) const { return getLe<uint32_t>(at(Words) + 8 * size_t{w}); }
-    uint32_t firstVariant(uint32_t w) const { return getLe<uint32_t>(at(Words) + 8 * size_t{w} + 4); }
     uint32_t unreadableAt(uint32_t k) const { return getLe<uint32_t>(at(Unreadable) + 4 * size_t{k}); }
-    Variant variant(uint32_t v) const {
-        const unsigned char* p = at(Variants) + kVariantSize * size_t{v};
-        const uint32_t flagsDf = getLe<uint32_t>(p);
-        const uint64_t docsAt = getLe<uint64_t>(p + 16), placesAt = getLe<uint64_t>(p + 24);
-        return {flagsDf >> 30,
-                flagsDf & 0x3FFFFFFF,
-                getLe<uint32_t>(p + 4),
-                docsAt,
-                docsAt + getLe<uint32_t>(p + 8),
-                placesAt,
-                placesAt + getLe<uint32_t>(p + 12)};
+    uint32_t sampleText(uint32_t s) const { return getLe<uint32_t>(at(Samples) + kSampleSize * size_t{s}); }
+    uint32_t sampleHeads(uint32_t s) const {
+        return getLe<uint32_t>(at(Samples) + kSampleSize * size_t{s} + 4);
     }
-    // The word whose vocabulary entry holds the byte at pos.
-    uint32_t wordAt(size_t pos) const {
-        uint32_t lo = 0, hi = words; // textAt(lo) <= pos < textAt(hi)
-        while (hi - lo > 1) {
-            const uint32_t mid = lo + (hi - lo) / 2;
-            (textAt(mid) <= pos ? lo : hi) = mid;
+    uint64_t sampleLists(uint32_t s) const {
+        return getLe<uint64_t>(at(Samples) + kSampleSize * size_t{s} + 8);
+    }
+    Reader heads(uint64_t from) const {
+        return {at(Heads) + std::min<uint64_t>(from, section[Heads].size()),
+                at(Heads) + section[Heads].size()};
+    }
+
+    // Reads one variant's head and leaves r after it, its lists at lists (then after them); false
+    // when it is damaged.
+    bool readVariant(Reader& r, uint64_t& lists, Variant& v, bool& last) const {
+        uint64_t head = 0, first = 0, docs = 0, places = 0;
+        if (!r.varint(head) || !r.varint(first)) return false;
+        v.flags = static_cast<uint32_t>(head & 3);
+        last = head >> 2 & 1;
+        const bool placed = head >> 3 & 1;
+        const uint64_t df = head >> 4;
+        if (df == 0 || df > chapters || first >= chapters) return false;
+        if (df > 1 && (!r.varint(docs) || docs == 0)) return false;
+        if (placed && (!r.varint(places) || places == 0)) return false;
+        if (lists > section[Lists].size() || docs + places > section[Lists].size() - lists) return false;
+        v.df = static_cast<uint32_t>(df);
+        v.firstDoc = static_cast<uint32_t>(first);
+        v.docsAt = lists;
+        v.docsEnd = v.docsAt + docs;
+        v.placesAt = v.docsEnd;
+        v.placesEnd = v.placesAt + places;
+        lists = v.placesEnd;
+        return true;
+    }
+
+    // A word and where its blank stands in the vocabulary.
+    struct WordPlace {
+        uint32_t word = 0;
+        size_t at = 0;
+    };
+    // The word whose vocabulary entry (its blank before it and its bytes) holds the byte at pos, and
+    // where the next one's blank stands. Walked from near, a word found before pos: the samples after
+    // its own searched by steps that double (the words a term matches lie mostly close together).
+    WordPlace wordAt(size_t pos, size_t& end, WordPlace near) const {
+        const uint32_t block = near.word / kSampleWords;
+        if (near.at > pos || block + 1 >= samples || sampleText(block + 1) <= pos) {
+            uint32_t lo = 0, hi = samples - 1; // sampleText(lo) <= pos < sampleText(hi)
+            if (near.at <= pos && block + 1 < samples) {
+                lo = block;
+                uint32_t step = 1;
+                for (; lo + step < samples - 1 && sampleText(lo + step) <= pos; step *= 2)
+                    lo += step;
+                hi = std::min(lo + step, samples - 1);
+            }
+            while (hi - lo > 1) {
+                const uint32_t mid = lo + (hi - lo) / 2;
+                (sampleText(mid) <= pos ? lo : hi) = mid;
+            }
+            near = {lo * kSampleWords, sampleText(lo)};
         }
-        return lo;
+        const std::string_view vocab = section[Vocabulary];
+        for (;; ++near.word) {
+            end = vocab.find(' ', near.at + 1);
+            if (end == std::string_view::npos || end > pos) return near;
+            near.at = end;
+        }
     }
 
     // Structure that a search relies on, checked at opening: the header, the sections, the chapters,
-    // the word table and the vocabulary's layout. The rest is checked as it is read.
+    // the samples and the vocabulary's layout. The rest is checked as it is read.
     bool validate(const ChapterTable& table, std::string& why);
 };
+
+namespace {
+
+// The variants of words read in the vocabulary's order, from the nearest sample on.
+class WordReader {
+public:
+    explicit WordReader(const SearchIndex::Impl& d) : d_(d) {}
+    // The variants of word w (appended to out); false when they are damaged.
+    bool read(uint32_t w, std::vector<SearchIndex::Impl::Variant>& out) {
+        if (w >= d_.words) return false;
+        if (next_ > w || next_ / kSampleWords != w / kSampleWords) {
+            next_ = w / kSampleWords * kSampleWords;
+            r_ = d_.heads(d_.sampleHeads(w / kSampleWords));
+            lists_ = d_.sampleLists(w / kSampleWords);
+        }
+        SearchIndex::Impl::Variant v;
+        for (; next_ <= w; ++next_)
+            for (bool last = false; !last;) {
+                if (!d_.readVariant(r_, lists_, v, last)) return false;
+                if (next_ == w) out.push_back(v);
+            }
+        return true;
+    }
+
+private:
+    const SearchIndex::Impl& d_;
+    uint32_t next_ = UINT32_MAX; // the word r_ stands at
+    Reader r_;
+    uint64_t lists_ = 0; // where its lists begin
+};
+
+} // namespace
 
 bool SearchIndex::Impl::validate(const ChapterTable& table, std::string& why) {
     const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -918,7 +1020,6 @@ bool SearchIndex::Impl::validate(const ChapterTable& table, std::string& why) {
     }
     chapters = getLe<uint32_t>(h + 44);
     words = getLe<uint32_t>(h + 48);
-    variants = getLe<uint32_t>(h + 52);
     unreadable = getLe<uint32_t>(h + 56);
     for (int s = 0; s < kSections; ++s) {
         const uint64_t off = getLe<uint64_t>(h + kSectionTable + 16 * s),
@@ -929,10 +1030,10 @@ bool SearchIndex::Impl::validate(const ChapterTable& table, std::string& why) {
         }
         section[s] = bytes.substr(off, size);
     }
+    samples = (words + kSampleWords - 1) / kSampleWords + 1;
     if (section[Chapters].size() != 4 * size_t{chapters} ||
         section[Unreadable].size() != 4 * size_t{unreadable} ||
-        section[Words].size() != 8 * (size_t{words} + 1) ||
-        section[Variants].size() != kVariantSize * size_t{variants}) {
+        section[Samples].size() != kSampleSize * size_t{samples}) {
         why = "its tables do not fit its counts";
         return false;
     }
@@ -951,19 +1052,31 @@ bool SearchIndex::Impl::validate(const ChapterTable& table, std::string& why) {
             why = "its list of unreadable chapters is damaged";
             return false;
         }
+    // Each sample's word begins at a blank, the blanks between them are its words', and the last
+    // stands at the vocabulary's last blank and the heads' and lists' ends.
     const std::string_view vocab = section[Vocabulary];
-    if (textAt(0) != 0 || textAt(words) != vocab.size() || firstVariant(0) != 0 ||
-        firstVariant(words) != variants) {
+    if (vocab.empty() || vocab.back() != ' ' || sampleText(0) != 0 || sampleHeads(0) != 0 ||
+        sampleLists(0) != 0 || sampleText(samples - 1) != vocab.size() - 1 ||
+        sampleHeads(samples - 1) != section[Heads].size() ||
+        sampleLists(samples - 1) != section[Lists].size()) {
         why = "its word list is damaged";
         return false;
     }
-    for (uint32_t w = 0; w < words; ++w) {
-        const uint32_t a = textAt(w), b = textAt(w + 1);
-        if (b < a + 4 || b > vocab.size() || vocab[a] != ' ' || vocab[b - 2] != ' ' || vocab[b - 1] != '\n' ||
-            firstVariant(w + 1) <= firstVariant(w) || firstVariant(w + 1) - firstVariant(w) > 4) {
+    size_t blanks = 0;
+    for (uint32_t s = 0; s + 1 < samples; ++s) {
+        const uint32_t a = sampleText(s), b = sampleText(s + 1);
+        const uint32_t want = s + 2 == samples ? words - s * kSampleWords : kSampleWords;
+        if (b <= a || b >= vocab.size() || vocab[a] != ' ' || sampleHeads(s + 1) <= sampleHeads(s) ||
+            sampleLists(s + 1) < sampleLists(s) ||
+            static_cast<size_t>(std::count(vocab.begin() + a, vocab.begin() + b, ' ')) != want) {
             why = "its word list is damaged";
             return false;
         }
+        blanks += want;
+    }
+    if (blanks != words || vocab.find("  ") != std::string_view::npos) {
+        why = "its word list is damaged";
+        return false;
     }
     frequency = ByteFrequency::sample(vocab);
     return true;
@@ -1033,37 +1146,43 @@ bool SearchIndex::check(std::string& why) const {
         why = "its checksum does not match: the file is damaged";
         return false;
     }
-    // Every variant's chapters and places, decoded.
-    for (uint32_t v = 0; v < d.variants; ++v) {
-        const Impl::Variant x = d.variant(v);
-        if (x.df == 0 || x.firstDoc >= d.chapters || x.docsAt > x.docsEnd ||
-            x.docsEnd > d.section[Docs].size() || x.placesAt > x.placesEnd ||
-            x.placesEnd > d.section[Positions].size() || x.flags > 3) {
-            why = "variant " + std::to_string(v) + " points outside its sections";
+    // Every word's variants, each with its chapters and places decoded, and the samples where the heads
+    // and lists have them.
+    Reader r = d.heads(0);
+    uint64_t lists = 0;
+    std::vector<uint32_t> one;
+    for (uint32_t w = 0; w < d.words; ++w) {
+        auto fail = [&](const char* what) {
+            why = std::string(what) + " of word " + std::to_string(w) + " are damaged";
             return false;
-        }
-        Reader docs{d.at(Docs) + x.docsAt, d.at(Docs) + x.docsEnd};
-        Reader places{d.at(Positions) + x.placesAt, d.at(Positions) + x.placesEnd};
-        const bool placed = x.placesEnd > x.placesAt;
-        uint64_t doc = x.firstDoc;
-        std::vector<uint32_t> one;
-        for (uint32_t k = 0; k < x.df; ++k) {
-            uint64_t delta = 0;
-            if (k > 0 && (!docs.varint(delta) || delta == 0 || (doc += delta) >= d.chapters)) {
-                why = "the chapters of variant " + std::to_string(v) + " are damaged";
-                return false;
+        };
+        if (w % kSampleWords == 0 && (d.sampleHeads(w / kSampleWords) != r.p - d.at(Heads) ||
+                                      d.sampleLists(w / kSampleWords) != lists))
+            return fail("the samples");
+        uint32_t seen = 0;
+        for (bool last = false; !last;) {
+            Impl::Variant x;
+            if (!d.readVariant(r, lists, x, last) || (seen >> x.flags & 1)) return fail("the variants");
+            seen |= 1u << x.flags;
+            Reader docs{d.at(Lists) + x.docsAt, d.at(Lists) + x.docsEnd};
+            Reader places{d.at(Lists) + x.placesAt, d.at(Lists) + x.placesEnd};
+            const bool placed = x.placesEnd > x.placesAt;
+            uint64_t doc = x.firstDoc;
+            for (uint32_t k = 0; k < x.df; ++k) {
+                uint64_t delta = 0;
+                if (k > 0 && (!docs.varint(delta) || delta == 0 || (doc += delta) >= d.chapters))
+                    return fail("the chapters");
+                PlaceRef ref{static_cast<uint32_t>(doc), places.p, nullptr};
+                one.clear();
+                if (placed && (!skipPlaces(places, ref.end) || !decodePlaces(ref, one)))
+                    return fail("the places");
             }
-            PlaceRef ref{static_cast<uint32_t>(doc), places.p, nullptr};
-            one.clear();
-            if (placed && (!skipPlaces(places, ref.end) || !decodePlaces(ref, one))) {
-                why = "the places of variant " + std::to_string(v) + " are damaged";
-                return false;
-            }
+            if (docs.p != docs.end || places.p != places.end) return fail("the lists");
         }
-        if (docs.p != docs.end || places.p != places.end) {
-            why = "the lists of variant " + std::to_string(v) + " do not fit its counts";
-            return false;
-        }
+    }
+    if (r.p != r.end || lists != d.section[Lists].size()) {
+        why = "the word lists do not fit the word count";
+        return false;
     }
     return true;
 }
@@ -1077,7 +1196,7 @@ namespace {
 struct Piece {
     std::string vocabNeedle;
     uint32_t flags = 0;
-    std::vector<uint32_t> variants;
+    std::vector<SearchIndex::Impl::Variant> variants;
     bool bounded = true; // its words are few enough to be listed
 };
 
@@ -1088,27 +1207,31 @@ struct Needle {
 };
 
 // The words of the vocabulary that a piece matches, with their variants that carry its flags; stops
-// (unbounded) when they hold more postings than the budget.
+// (unbounded) when they hold more postings than the budget. Throws IndexDamaged.
 void collect(const SearchIndex::Impl& d, Piece& p, Comparison comparison) {
     const FoldedFinder f(p.vocabNeedle, comparison, d.frequency);
     const std::string_view vocab = d.section[Vocabulary];
+    WordReader words(d);
+    std::vector<SearchIndex::Impl::Variant> found;
     uint64_t postings = 0;
+    SearchIndex::Impl::WordPlace near;
     for (size_t from = 0; from < vocab.size();) {
         const size_t at = f.match(vocab, from).pos;
         if (at == FoldedFinder::npos) break;
-        const uint32_t w = d.wordAt(at);
-        for (uint32_t v = d.firstVariant(w); v < d.firstVariant(w + 1); ++v) {
-            const SearchIndex::Impl::Variant x = d.variant(v);
+        near = d.wordAt(at, from, near);
+        const uint32_t w = near.word;
+        found.clear();
+        if (!words.read(w, found)) throw IndexDamaged("a word's lists are damaged", 0);
+        for (const SearchIndex::Impl::Variant& x : found) {
             if ((x.flags & p.flags) != p.flags) continue;
             postings += x.df;
-            p.variants.push_back(v);
+            p.variants.push_back(x);
         }
         if (postings > kPostingBudget) {
             p.bounded = false;
             p.variants.clear();
             return;
         }
-        from = d.textAt(w + 1);
     }
 }
 
@@ -1174,15 +1297,10 @@ public:
                 Stream s;
                 s.places = places;
                 s.buckets.resize(windows_.size());
-                for (uint32_t v : p.variants) {
-                    const SearchIndex::Impl::Variant x = d_.variant(v);
-                    if (x.docsAt > x.docsEnd || x.docsEnd > d_.section[Docs].size() ||
-                        x.placesAt > x.placesEnd || x.placesEnd > d_.section[Positions].size() ||
-                        x.firstDoc >= d_.chapters || x.df == 0)
-                        throw IndexDamaged("a word's lists lie outside the index", 0);
+                for (const SearchIndex::Impl::Variant& x : p.variants) {
                     Cursor c;
-                    c.docs = {d_.at(Docs) + x.docsAt, d_.at(Docs) + x.docsEnd};
-                    c.places = {d_.at(Positions) + x.placesAt, d_.at(Positions) + x.placesEnd};
+                    c.docs = {d_.at(Lists) + x.docsAt, d_.at(Lists) + x.docsEnd};
+                    c.places = {d_.at(Lists) + x.placesAt, d_.at(Lists) + x.placesEnd};
                     c.placed = x.placesEnd > x.placesAt;
                     c.doc = x.firstDoc;
                     c.left = x.df;
@@ -1245,8 +1363,9 @@ private:
         bool places = false;                        // its needle is decided by the words' places
         std::vector<uint64_t> loose;                // chapters holding one of its words without places
         std::vector<PlaceRef> refs;                 // the places of its words in the window's chapters
-        std::vector<uint32_t> from;                 // candidate rank -> its first place in at
-        std::vector<uint32_t> at;                   // the candidates' places, candidate by candidate
+        std::vector<uint32_t> from;                 // candidate rank -> its first ref in at
+        std::vector<PlaceRef> at;                   // the candidates' refs, candidate by candidate
+        uint64_t bytes = 0;                         // what its refs take
     };
     enum class Placed { No, Yes, Unsure };
 
@@ -1288,7 +1407,8 @@ private:
         }
     }
 
-    // The places of the candidates, candidate by candidate, in each stream that needs them.
+    // The refs to the places of the candidates, candidate by candidate, in each stream that needs
+    // them: put in order by counting, decoded only when their candidate is decided.
     void gatherPlaces(size_t words) {
         rank_.assign(words + 1, 0);
         for (size_t k = 0; k < words; ++k)
@@ -1297,28 +1417,20 @@ private:
         for (Stream& s : streams_) {
             if (!s.places) continue;
             s.from.assign(candidates + 1, 0);
-            s.at.clear();
-            // Decoded once, then put in candidate order by counting: no sort of them all.
-            pairs_.clear();
-            for (const PlaceRef& ref : s.refs) {
-                if (!isSet(candidates_, ref.doc)) continue;
-                const uint32_t rank = rankOf(ref.doc);
-                scratch_.clear();
-                if (!decodePlaces(ref, scratch_)) damaged();
-                for (uint32_t x : scratch_)
-                    pairs_.emplace_back(rank, x);
+            for (PlaceRef& ref : s.refs) {
+                if (!isSet(candidates_, ref.doc)) {
+                    ref.doc = UINT32_MAX;
+                    continue;
+                }
+                ref.doc = rankOf(ref.doc);
+                ++s.from[ref.doc + 1];
             }
-            for (const auto& pr : pairs_)
-                ++s.from[pr.first + 1];
             for (uint32_t k = 0; k < candidates; ++k)
                 s.from[k + 1] += s.from[k];
-            s.at.resize(pairs_.size());
-            std::vector<uint32_t> put(s.from.begin(), s.from.end() - 1);
-            for (const auto& pr : pairs_)
-                s.at[put[pr.first]++] = pr.second;
-            for (uint32_t k = 0; k < candidates; ++k)
-                if (s.from[k + 1] - s.from[k] > 1)
-                    std::sort(s.at.begin() + s.from[k], s.at.begin() + s.from[k + 1]);
+            s.at.resize(s.from[candidates]);
+            put_.assign(s.from.begin(), s.from.end() - 1);
+            for (const PlaceRef& ref : s.refs)
+                if (ref.doc != UINT32_MAX) s.at[put_[ref.doc]++] = ref;
         }
     }
 
@@ -1327,42 +1439,86 @@ private:
         return rank_[i / 64] + static_cast<uint32_t>(__builtin_popcountll(below));
     }
 
+    // What the refs of the stream's words in the candidate take.
+    static uint64_t bytesOf(const Stream& s, uint32_t rank) {
+        uint64_t b = 0;
+        for (uint32_t k = s.from[rank]; k < s.from[rank + 1]; ++k)
+            b += static_cast<uint64_t>(s.at[k].end - s.at[k].begin);
+        return b;
+    }
+
+    // Marks the starts whose place plus offset one of the stream's words holds in the candidate: each
+    // word's places walked in step with the starts, up to the last start's.
+    void mark(const Stream& s, uint32_t rank, uint32_t offset) {
+        hit_.assign(starts_.size(), 0);
+        const uint32_t last = starts_.back() + offset;
+        for (uint32_t k = s.from[rank]; k < s.from[rank + 1]; ++k) {
+            const PlaceRef& ref = s.at[k];
+            Reader r{ref.begin, ref.end};
+            uint64_t first = 0, length = 0;
+            if (!r.varint(first) || ((first & 1) && !r.varint(length))) damaged();
+            uint64_t place = first >> 1;
+            size_t j = 0;
+            for (;;) {
+                while (j < starts_.size() && starts_[j] + offset < place)
+                    ++j;
+                if (j == starts_.size() || place > last) break;
+                if (starts_[j] + offset == place) hit_[j] = 1;
+                if (r.p == r.end) break;
+                uint64_t delta = 0;
+                if (!r.varint(delta)) damaged();
+                place += delta;
+            }
+        }
+        size_t kept = 0;
+        for (size_t j = 0; j < starts_.size(); ++j)
+            if (hit_[j]) starts_[kept++] = starts_[j];
+        starts_.resize(kept);
+    }
+
     // Whether each phrase decided by places stands in the candidate: its pieces' words at consecutive
-    // places. A piece one of whose words stands in the chapter without its places may stand anywhere:
-    // where the others line up around it, the text decides (Unsure).
-    Placed placed(uint32_t rank, uint32_t i) const {
+    // places. The starts that the piece taking fewest bytes gives are kept while the other pieces,
+    // fewest bytes first, hold their words at their places; a phrase whose starts all go is not there.
+    // A piece one of whose words stands in the chapter without its places may stand anywhere: where
+    // the others line up around it, the text decides (Unsure).
+    Placed placed(uint32_t rank, uint32_t i) {
         bool unsure = false;
         for (const Needle& n : needles_) {
             if (!n.exact || n.streams.size() < 2) continue;
             const size_t pieces = n.streams.size();
-            size_t anchor = pieces;
-            for (size_t p = 0; p < pieces; ++p)
-                if (!isSet(streams_[n.streams[p]].loose, i)) {
-                    anchor = p;
-                    break;
+            order_.clear();
+            bool loose = false;
+            for (size_t p = 0; p < pieces; ++p) {
+                Stream& s = streams_[n.streams[p]];
+                if (isSet(s.loose, i)) {
+                    loose = true;
+                    continue;
                 }
-            if (anchor == pieces) {
+                s.bytes = bytesOf(s, rank);
+                order_.push_back(static_cast<uint32_t>(p));
+            }
+            if (order_.empty()) {
                 unsure = true;
                 continue;
             }
-            Placed best = Placed::No;
+            std::sort(order_.begin(), order_.end(), [&](uint32_t x, uint32_t y) {
+                return streams_[n.streams[x]].bytes < streams_[n.streams[y]].bytes;
+            });
+            const uint32_t anchor = order_[0];
             const Stream& a = streams_[n.streams[anchor]];
-            for (uint32_t k = a.from[rank]; k < a.from[rank + 1] && best != Placed::Yes; ++k) {
-                if (a.at[k] < anchor) continue;
-                const uint32_t start = a.at[k] - static_cast<uint32_t>(anchor);
-                Placed here = Placed::Yes;
-                for (size_t p = 0; p < pieces && here != Placed::No; ++p) {
-                    if (p == anchor) continue;
-                    const Stream& s = streams_[n.streams[p]];
-                    if (std::binary_search(s.at.begin() + s.from[rank], s.at.begin() + s.from[rank + 1],
-                                           start + static_cast<uint32_t>(p)))
-                        continue;
-                    here = isSet(s.loose, i) ? Placed::Unsure : Placed::No;
-                }
-                if (here == Placed::Yes || (here == Placed::Unsure && best == Placed::No)) best = here;
-            }
-            if (best == Placed::No) return Placed::No;
-            if (best == Placed::Unsure) unsure = true;
+            starts_.clear();
+            for (uint32_t k = a.from[rank]; k < a.from[rank + 1]; ++k)
+                if (!decodePlaces(a.at[k], starts_)) damaged();
+            if (a.from[rank + 1] - a.from[rank] > 1) std::sort(starts_.begin(), starts_.end());
+            // Places become starts: a place before the anchor's piece could start nothing.
+            size_t kept = 0;
+            for (uint32_t x : starts_)
+                if (x >= anchor) starts_[kept++] = x - anchor;
+            starts_.resize(kept);
+            for (size_t o = 1; o < order_.size() && !starts_.empty(); ++o)
+                mark(streams_[n.streams[order_[o]]], rank, order_[o]);
+            if (starts_.empty()) return Placed::No;
+            if (loose) unsure = true;
         }
         return unsure ? Placed::Unsure : Placed::Yes;
     }
@@ -1375,8 +1531,9 @@ private:
     uint32_t u_ = 0; // the next unreadable chapter
     std::vector<uint64_t> candidates_;
     std::vector<uint32_t> rank_; // candidates before each word of candidates_
-    std::vector<uint32_t> scratch_;
-    std::vector<std::pair<uint32_t, uint32_t>> pairs_; // (candidate rank, place)
+    std::vector<uint32_t> put_;
+    std::vector<uint32_t> starts_, order_; // a phrase's starts still possible; its pieces by bytes
+    std::vector<char> hit_;
 };
 
 } // namespace
@@ -1384,10 +1541,15 @@ private:
 std::unique_ptr<IndexRun> SearchIndex::start(const Query& query) const {
     std::vector<fulltext::Needle> needles;
     bool bounded = false;
-    for (const std::string& n : query.needles()) {
-        needles.push_back(planNeedle(*d_, n, query.comparison));
-        for (const Piece& p : needles.back().pieces)
-            bounded = bounded || p.bounded;
+    try {
+        for (const std::string& n : query.needles()) {
+            needles.push_back(planNeedle(*d_, n, query.comparison));
+            for (const Piece& p : needles.back().pieces)
+                bounded = bounded || p.bounded;
+        }
+    } catch (const IndexDamaged& e) {
+        std::cerr << "tavorin: full-text index damaged (" << e.what() << "): the search scans\n";
+        return nullptr;
     }
     if (!bounded) return nullptr;
     return std::make_unique<Run>(*d_, std::move(needles));

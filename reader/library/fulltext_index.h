@@ -33,6 +33,7 @@ std::filesystem::path indexPathFor(const ChapterTable& chapters);
 struct IndexBuildOptions {
     unsigned threads = 0;           // 0: as many as the process may use CPUs
     uint64_t partBytes = 32u << 20; // chapter text taken into one part (the memory of one thread)
+    uint32_t placesFrom = 0; // words in this many chapters keep their places (0: by the library's size)
 };
 
 struct IndexBuildReport {

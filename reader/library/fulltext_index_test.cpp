@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -187,10 +188,15 @@ protected:
         IndexBuildOptions o;
         o.partBytes = 3000;
         o.threads = 4;
+        o.placesFrom = 32; // the common words keep their places, as a large library's do
         const IndexBuildReport r = buildIndex(c.chapters(), indexPathFor(c.chapters()), o);
         EXPECT_GT(r.parts, 20u);
         EXPECT_EQ(r.unreadable, 1u);
+        // And one whose every word keeps its places: phrases decided by the places alone.
+        o.placesFrom = 1;
+        buildIndex(c.chapters(), allPlaces(), o);
     }
+    static std::filesystem::path allPlaces() { return library->dir.path() / "all-places.tsi"; }
     static void TearDownTestSuite() {
         delete library;
         library = nullptr;
@@ -207,6 +213,9 @@ TEST_F(FulltextIndex, GivesTheScansResultsForRandomTermsOfEveryMode) {
     const auto index = SearchIndex::open(c.chapters(), indexPathFor(c.chapters()), why);
     ASSERT_TRUE(index) << why;
     ASSERT_TRUE(index->check(why)) << why;
+    const auto placed = SearchIndex::open(c.chapters(), allPlaces(), why);
+    ASSERT_TRUE(placed) << why;
+    ASSERT_TRUE(placed->check(why)) << why;
     const char* more = std::getenv("TAVORIN_ORACLE_TERMS");
     const int terms = more ? std::atoi(more) : 10000;
     std::mt19937 rng(2027);
@@ -216,8 +225,12 @@ TEST_F(FulltextIndex, GivesTheScansResultsForRandomTermsOfEveryMode) {
         const Query q = makeQuery(typed, static_cast<int>(rng() % 3));
         if (q.term.empty()) continue;
         if (index->start(q)) ++decidedByIndex;
-        ASSERT_EQ(searchLog(c.chapters(), q, index.get()), searchLog(c.chapters(), q, nullptr))
+        const auto scanned = searchLog(c.chapters(), q, nullptr);
+        ASSERT_EQ(searchLog(c.chapters(), q, index.get()), scanned)
             << "term «" << cp1256::toUtf8(typed) << "» mode " << q.mode << " (#" << i << ")";
+        ASSERT_EQ(searchLog(c.chapters(), q, placed.get()), scanned)
+            << "every word placed: term «" << cp1256::toUtf8(typed) << "» mode " << q.mode << " (#" << i
+            << ")";
     }
     // Most terms go through the index; only those in too many chapters are left to the scan.
     EXPECT_GT(decidedByIndex, terms / 2);
@@ -282,7 +295,7 @@ TEST(FulltextIndexFile, StaleOrDamagedIndexIsRefused) {
         const char* why;
     };
     std::string flippedBody = sound, flippedHeader = sound;
-    flippedBody[sound.size() - 3] ^= 0x40;
+    flippedBody[256 + 3] ^= 0x40; // in the words' lists, right after the header
     flippedHeader[20] ^= 1;
     const Case cases[] = {
         {"cut", sound.substr(0, sound.size() / 2), "outside"},
@@ -312,9 +325,13 @@ TEST(FulltextIndexFile, DamageFoundWhileSearchingHandsTheRestToTheScan) {
     const std::filesystem::path path = indexPathFor(c.chapters());
     buildIndex(c.chapters(), path);
     std::string why;
-    // The chapter lists (the last section) garbled: the header still opens.
+    // The words' lists (right after the header, their length at byte 72) garbled from their middle
+    // on: the header still opens.
     std::string bytes = *readWholeFile(path, 1 << 30);
-    for (size_t i = bytes.size() - bytes.size() / 8; i < bytes.size(); ++i)
+    uint64_t lists = 0;
+    std::memcpy(&lists, bytes.data() + 72, 8);
+    ASSERT_LT(256 + lists, bytes.size());
+    for (size_t i = 256 + lists / 2; i < 256 + lists; ++i)
         bytes[i] = '\xFF';
     std::ofstream(path, std::ios::binary) << bytes;
     const auto index = SearchIndex::open(c.chapters(), path, why);
