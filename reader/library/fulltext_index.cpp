@@ -96,6 +96,10 @@ struct Reader {
     const unsigned char* p = nullptr;
     const unsigned char* end = nullptr;
     bool varint(uint64_t& v) {
+        if (p < end && *p < 0x80) { // most are one byte
+            v = *p++;
+            return true;
+        }
         v = 0;
         for (int shift = 0; shift < 64 && p < end; shift += 7) {
             const unsigned char b = *p++;
@@ -879,6 +883,7 @@ struct SearchIndex::Impl {
     MappedFile file;
     std::string_view bytes;
     uint32_t chapters = 0, words = 0, unreadable = 0, samples = 0;
+    uint64_t postingBudget = kPostingBudget;
     std::string_view section[kSections];
     ByteFrequency frequency;
 
@@ -1125,6 +1130,9 @@ uint32_t SearchIndex::wordCount() const {
 uint64_t SearchIndex::fileBytes() const {
     return d_->bytes.size();
 }
+void SearchIndex::setPostingBudget(uint64_t postings) {
+    d_->postingBudget = postings;
+}
 
 bool SearchIndex::check(std::string& why) const {
     const Impl& d = *d_;
@@ -1202,8 +1210,10 @@ struct Piece {
 
 struct Needle {
     std::vector<Piece> pieces;
-    bool exact = false;          // the words decide it: blanks alone between its pieces, every piece bounded
-    std::vector<size_t> streams; // of its bounded pieces, in the run
+    bool phrase = false;           // blanks alone between its pieces: their words follow one another
+    bool exact = false;            // the words decide it: a phrase whose every piece is bounded
+    std::vector<size_t> streams;   // of its bounded pieces, in the run
+    std::vector<uint32_t> offsets; // their places in the phrase
 };
 
 // The words of the vocabulary that a piece matches, with their variants that carry its flags; stops
@@ -1227,7 +1237,7 @@ void collect(const SearchIndex::Impl& d, Piece& p, Comparison comparison) {
             postings += x.df;
             p.variants.push_back(x);
         }
-        if (postings > kPostingBudget) {
+        if (postings > d.postingBudget) {
             p.bounded = false;
             p.variants.clear();
             return;
@@ -1264,7 +1274,8 @@ Needle planNeedle(const SearchIndex::Impl& d, std::string_view n, Comparison com
             p.flags = (before ? kBlankBefore : 0) | (after ? kBlankAfter : 0);
             out.pieces.push_back(std::move(p));
         }
-        out.exact = std::none_of(parts.begin(), parts.end(), [](std::string_view s) { return s.empty(); });
+        out.phrase = std::none_of(parts.begin(), parts.end(), [](std::string_view s) { return s.empty(); });
+        out.exact = out.phrase;
     }
     for (Piece& p : out.pieces) {
         collect(d, p, comparison);
@@ -1291,9 +1302,13 @@ public:
             lo = hi;
         }
         for (Needle& n : needles_) {
-            const bool places = n.exact && n.pieces.size() > 1;
-            for (Piece& p : n.pieces) {
+            // A phrase's places decide it, or rule chapters out when a piece is left to the text.
+            const bool places = n.phrase && std::count_if(n.pieces.begin(), n.pieces.end(),
+                                                          [](const Piece& p) { return p.bounded; }) > 1;
+            for (uint32_t k = 0; k < n.pieces.size(); ++k) {
+                Piece& p = n.pieces[k];
                 if (!p.bounded) continue;
+                n.offsets.push_back(k);
                 Stream s;
                 s.places = places;
                 s.buckets.resize(windows_.size());
@@ -1306,11 +1321,16 @@ public:
                     c.left = x.df;
                     s.buckets[windowOf(c.doc)].push_back(static_cast<uint32_t>(s.cursors.size()));
                     s.cursors.push_back(c);
+                    s.postings += x.df;
                 }
                 n.streams.push_back(streams_.size());
                 streams_.push_back(std::move(s));
             }
         }
+        for (uint32_t k = 0; k < streams_.size(); ++k)
+            fillOrder_.push_back(k);
+        std::sort(fillOrder_.begin(), fillOrder_.end(),
+                  [&](uint32_t x, uint32_t y) { return streams_[x].postings < streams_[y].postings; });
     }
 
     bool next(std::vector<Decision>& out) override {
@@ -1318,17 +1338,19 @@ public:
         if (w_ >= windows_.size()) return false;
         const uint32_t lo = w_ == 0 ? 0 : windows_[w_ - 1], hi = windows_[w_];
         const size_t words = (hi - lo + 63) / 64;
-        for (Stream& s : streams_)
-            fill(s, lo, hi, words);
+        // The candidates: the chapters every stream holds. The rarest streams first, so that the
+        // places of the common ones are taken only in chapters still possible.
         candidates_.assign(words, ~uint64_t{0});
         if ((hi - lo) % 64) candidates_.back() = (uint64_t{1} << ((hi - lo) % 64)) - 1;
-        bool verify = false;
-        for (const Needle& n : needles_) {
-            for (size_t s : n.streams)
-                for (size_t k = 0; k < words; ++k)
-                    candidates_[k] &= streams_[s].bits[k];
-            if (!n.exact) verify = true;
+        for (uint32_t k : fillOrder_) {
+            Stream& s = streams_[k];
+            fill(s, lo, hi, words);
+            for (size_t b = 0; b < words; ++b)
+                candidates_[b] &= s.bits[b];
         }
+        bool verify = false;
+        for (const Needle& n : needles_)
+            if (!n.exact) verify = true;
         gatherPlaces(words);
         // The chapters that could not be read when the index was built are the scan's to report.
         while (u_ < d_.unreadable && d_.unreadableAt(u_) < lo)
@@ -1366,6 +1388,7 @@ private:
         std::vector<uint32_t> from;                 // candidate rank -> its first ref in at
         std::vector<PlaceRef> at;                   // the candidates' refs, candidate by candidate
         uint64_t bytes = 0;                         // what its refs take
+        uint64_t postings = 0;                      // its words' chapters
     };
     enum class Placed { No, Yes, Unsure };
 
@@ -1396,7 +1419,7 @@ private:
                     const unsigned char* begin = c.places.p;
                     const unsigned char* end = nullptr;
                     if (!skipPlaces(c.places, end)) damaged();
-                    s.refs.push_back({i, begin, end});
+                    if (isSet(candidates_, i)) s.refs.push_back({i, begin, end});
                 }
                 if (--c.left == 0) break;
                 uint64_t delta = 0;
@@ -1450,8 +1473,11 @@ private:
     // Marks the starts whose place plus offset one of the stream's words holds in the candidate: each
     // word's places walked in step with the starts, up to the last start's.
     void mark(const Stream& s, uint32_t rank, uint32_t offset) {
-        hit_.assign(starts_.size(), 0);
-        const uint32_t last = starts_.back() + offset;
+        const uint32_t refs = s.from[rank + 1] - s.from[rank];
+        // One word: the starts it holds kept in place as they are met.
+        hit_.assign(refs > 1 ? starts_.size() : 0, 0);
+        const uint64_t last = uint64_t{starts_.back()} + offset;
+        size_t kept = 0;
         for (uint32_t k = s.from[rank]; k < s.from[rank + 1]; ++k) {
             const PlaceRef& ref = s.at[k];
             Reader r{ref.begin, ref.end};
@@ -1460,34 +1486,40 @@ private:
             uint64_t place = first >> 1;
             size_t j = 0;
             for (;;) {
-                while (j < starts_.size() && starts_[j] + offset < place)
+                while (j < starts_.size() && uint64_t{starts_[j]} + offset < place)
                     ++j;
                 if (j == starts_.size() || place > last) break;
-                if (starts_[j] + offset == place) hit_[j] = 1;
+                if (uint64_t{starts_[j]} + offset == place) {
+                    if (refs > 1)
+                        hit_[j] = 1;
+                    else
+                        starts_[kept++] = starts_[j];
+                }
                 if (r.p == r.end) break;
                 uint64_t delta = 0;
                 if (!r.varint(delta)) damaged();
                 place += delta;
             }
         }
-        size_t kept = 0;
-        for (size_t j = 0; j < starts_.size(); ++j)
-            if (hit_[j]) starts_[kept++] = starts_[j];
+        if (refs > 1)
+            for (size_t j = 0; j < starts_.size(); ++j)
+                if (hit_[j]) starts_[kept++] = starts_[j];
         starts_.resize(kept);
     }
 
     // Whether each phrase decided by places stands in the candidate: its pieces' words at consecutive
     // places. The starts that the piece taking fewest bytes gives are kept while the other pieces,
     // fewest bytes first, hold their words at their places; a phrase whose starts all go is not there.
-    // A piece one of whose words stands in the chapter without its places may stand anywhere: where
-    // the others line up around it, the text decides (Unsure).
+    // A piece one of whose words stands in the chapter without its places, or whose words are too
+    // many to be listed, may stand anywhere: where the others line up around it, the text decides
+    // (Unsure).
     Placed placed(uint32_t rank, uint32_t i) {
         bool unsure = false;
         for (const Needle& n : needles_) {
-            if (!n.exact || n.streams.size() < 2) continue;
+            if (!n.phrase || n.streams.size() < 2) continue;
             const size_t pieces = n.streams.size();
             order_.clear();
-            bool loose = false;
+            bool loose = !n.exact;
             for (size_t p = 0; p < pieces; ++p) {
                 Stream& s = streams_[n.streams[p]];
                 if (isSet(s.loose, i)) {
@@ -1504,8 +1536,8 @@ private:
             std::sort(order_.begin(), order_.end(), [&](uint32_t x, uint32_t y) {
                 return streams_[n.streams[x]].bytes < streams_[n.streams[y]].bytes;
             });
-            const uint32_t anchor = order_[0];
-            const Stream& a = streams_[n.streams[anchor]];
+            const uint32_t anchor = n.offsets[order_[0]];
+            const Stream& a = streams_[n.streams[order_[0]]];
             starts_.clear();
             for (uint32_t k = a.from[rank]; k < a.from[rank + 1]; ++k)
                 if (!decodePlaces(a.at[k], starts_)) damaged();
@@ -1516,7 +1548,7 @@ private:
                 if (x >= anchor) starts_[kept++] = x - anchor;
             starts_.resize(kept);
             for (size_t o = 1; o < order_.size() && !starts_.empty(); ++o)
-                mark(streams_[n.streams[order_[o]]], rank, order_[o]);
+                mark(streams_[n.streams[order_[o]]], rank, n.offsets[order_[o]]);
             if (starts_.empty()) return Placed::No;
             if (loose) unsure = true;
         }
@@ -1532,6 +1564,7 @@ private:
     std::vector<uint64_t> candidates_;
     std::vector<uint32_t> rank_; // candidates before each word of candidates_
     std::vector<uint32_t> put_;
+    std::vector<uint32_t> fillOrder_;      // the streams, fewest postings first
     std::vector<uint32_t> starts_, order_; // a phrase's starts still possible; its pieces by bytes
     std::vector<char> hit_;
 };

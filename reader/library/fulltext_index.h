@@ -104,6 +104,10 @@ public:
     // Byte frequencies of the words, which stand in for the texts' in the scan's finders.
     const ByteFrequency& frequency() const;
 
+    // The chapters (postings) the words of one piece of a term may hold before the piece is left to
+    // the texts; a small one lets a small library meet what a large one meets.
+    void setPostingBudget(uint64_t postings);
+
     uint32_t chapterCount() const;
     uint32_t wordCount() const;
     uint64_t fileBytes() const;

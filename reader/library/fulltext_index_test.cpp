@@ -216,6 +216,8 @@ TEST_F(FulltextIndex, GivesTheScansResultsForRandomTermsOfEveryMode) {
     const auto placed = SearchIndex::open(c.chapters(), allPlaces(), why);
     ASSERT_TRUE(placed) << why;
     ASSERT_TRUE(placed->check(why)) << why;
+    // Pieces of common words too many to be listed, as in a large library: the rest decide.
+    placed->setPostingBudget(60);
     const char* more = std::getenv("TAVORIN_ORACLE_TERMS");
     const int terms = more ? std::atoi(more) : 10000;
     std::mt19937 rng(2027);
