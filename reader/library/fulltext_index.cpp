@@ -59,10 +59,11 @@ constexpr uint64_t kPostingBudget = 2'000'000;
 constexpr uint32_t kFirstWindow = 256;
 
 // Which words keep their places: in a large library every word does, so that a phrase is decided by
-// them alone (all its words' places cost less than a tenth of the text); a small library keeps none,
-// its texts being read about as fast as places would be.
+// them alone; they take about 0.35× the text. A library under 512 MiB of text keeps none: its phrases
+// are read in the chapters holding all their words, which takes no longer than a scan of it on one
+// core, and its index stays near 0.15× its text instead of above 0.5×.
 uint32_t placesFrom(uint64_t textBytes) {
-    return textBytes >= (uint64_t{64} << 20) ? 1 : UINT32_MAX;
+    return textBytes >= (uint64_t{512} << 20) ? 1 : UINT32_MAX;
 }
 
 bool isSeparator(unsigned char c) {
@@ -787,11 +788,13 @@ IndexBuildReport buildIndex(const ChapterTable& chapters, const fs::path& path,
             placesIn(placesPath, MappedFile::Pages::Small);
         uint64_t copied = 0;
         auto copy = [&](const MappedFile& from, uint64_t at, uint64_t end) {
+            if (end == at) return;
             const std::string_view piece = from.bytes().substr(at, end - at);
             out.write(piece);
             body.add(piece);
-            // Read out of order: what was read leaves the resident memory now and then.
-            if ((copied += piece.size()) > (256u << 20)) {
+            // Read out of order: what was read leaves the resident memory now and then. A read maps
+            // more than it reads (the system maps the pages around a fault too): up to 64 KiB each.
+            if ((copied += piece.size() + (64u << 10)) > (256u << 20)) {
                 releaseMappedPages(docsIn.bytes());
                 releaseMappedPages(placesIn.bytes());
                 copied = 0;
