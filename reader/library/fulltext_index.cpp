@@ -1541,10 +1541,15 @@ private:
             });
             const uint32_t anchor = n.offsets[order_[0]];
             const Stream& a = streams_[n.streams[order_[0]]];
+            // Each word's places come in order: merged one word after the other.
             starts_.clear();
-            for (uint32_t k = a.from[rank]; k < a.from[rank + 1]; ++k)
+            for (uint32_t k = a.from[rank]; k < a.from[rank + 1]; ++k) {
+                const size_t before = starts_.size();
                 if (!decodePlaces(a.at[k], starts_)) damaged();
-            if (a.from[rank + 1] - a.from[rank] > 1) std::sort(starts_.begin(), starts_.end());
+                if (before > 0)
+                    std::inplace_merge(starts_.begin(), starts_.begin() + static_cast<ptrdiff_t>(before),
+                                       starts_.end());
+            }
             // Places become starts: a place before the anchor's piece could start nothing.
             size_t kept = 0;
             for (uint32_t x : starts_)
