@@ -39,7 +39,8 @@ constexpr int kPlainBooks = 500; // as `discbuilder --synthetic 500 200000 10737
 
 const char* const kHelp =
     R"(Usage: fulltext_search_bench [--library DIR] [--vowelled-library DIR] [--references-library DIR]
-                             [--only plain|vowelled|references] [--runs N] [--cpu C] [--threads N]
+                             [--only plain|vowelled|references] [--row LABEL]... [--runs N] [--cpu C]
+                             [--threads N]
                              [--cli FILE] [--also-cli FILE] [--no-cold]
 
 Times whole full-text searches over a 1 GiB library of 200,000 chapters.
@@ -69,6 +70,8 @@ over that library and over the same one with references (`discbuilder --syntheti
                           bench-cache/fulltext-references
   --only plain|vowelled|references
                           run one of the three tables
+  --row LABEL             a row of the vowelled and references tables ("two alefs"); several may
+                          be given; default: every row
   --runs N                repetitions of each measurement (default 5)
   --cpu C                 the CPU of the one-core columns (default: the last the process may use)
   --threads N             threads of the vowelled table's parallel column (default: all CPUs)
@@ -83,6 +86,7 @@ struct Options {
     fs::path dir, vowelledDir, referencesDir;
     bool own = true, ownVowelled = true, ownReferences = true;
     std::string only;
+    std::vector<std::string> rows; // labels of the vowelled and references tables' rows to run; all when none
     int runs = 5;
     int cpu = -1;
     unsigned threads = 0;
@@ -450,13 +454,27 @@ std::pair<Figures, Figures> oneAndN(const fs::path& dir, const fulltext::Query& 
 }
 
 // The bare Arabic terms of the vowelled tables.
-const std::vector<Row>& bareTerms() {
+const std::vector<Row>& allBareTerms() {
     static const std::vector<Row> terms = {
         {"rare word", cp1256::fromUtf8("ظثظث"), 0}, // planted in 10 chapters, no marks around it
         {"common word", cp1256::fromUtf8("الله"), 0},
         {"two words", cp1256::fromUtf8("الذين امنوا"), 0}, // the alef of the second stands for آ
+        // Terms whose every letter has spellings: a user typing the first letter, or a short word.
+        {"one letter", cp1256::fromUtf8("أ"), 0},
+        {"alef madda", cp1256::fromUtf8("آ"), 0},
+        {"two alefs", cp1256::fromUtf8("اا"), 0},
+        {"short word", cp1256::fromUtf8("آيا"), 0},
     };
     return terms;
+}
+
+// The rows asked for.
+std::vector<Row> bareTerms(const Options& o) {
+    std::vector<Row> out;
+    for (const Row& r : allBareTerms())
+        if (o.rows.empty() || std::find(o.rows.begin(), o.rows.end(), r.label) != o.rows.end())
+            out.push_back(r);
+    return out;
 }
 
 // Bare terms over the vowelled library: the scan that passes over the marks, then the exact
@@ -466,7 +484,7 @@ void vowelledTable(const Options& o) {
     const Library lib(o.vowelledDir);
     lib.warmAll();
     const unsigned threads = threadsOf(o);
-    const std::vector<Row>& terms = bareTerms();
+    const std::vector<Row> terms = bareTerms(o);
     std::printf(
         "\nvowelled library: memo file %.2f GiB, %u threads for the parallel column, %d runs, medians\n",
         static_cast<double>(fs::file_size(lib.memo)) / (1 << 30), threads, o.runs);
@@ -512,7 +530,7 @@ void referencesTable(const Options& o) {
         static_cast<double>(fs::file_size(refs.memo)) / static_cast<double>(fs::file_size(plain.memo));
     std::printf("%-12s %4s | %9s %9s %9s | %9s %9s %9s | %6s %6s %7s\n", "term", "mode", "vowel res",
                 "1-thr ms", "N-thr ms", "refs res", "1-thr ms", "N-thr ms", "ratio1", "ratioN", "per GiB");
-    for (const Row& t : bareTerms()) {
+    for (const Row& t : bareTerms(o)) {
         std::printf("%s: %s\n", t.label, cp1256::toUtf8(t.typed).c_str());
         for (int mode : {0, 1, 2}) {
             const fulltext::Query q = fulltext::makeQuery(t.typed, mode);
@@ -570,6 +588,8 @@ int main(int argc, char** argv) {
             o.ownReferences = false;
         } else if (a == "--only") {
             o.only = argv[++i];
+        } else if (a == "--row") {
+            o.rows.emplace_back(argv[++i]);
         } else if (a == "--runs") {
             o.runs = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--cpu") {

@@ -34,6 +34,23 @@ inline constexpr CodeRange kReferenceMarks[] = {
     {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670}, {0x06D6, 0x06DC},
     {0x06DF, 0x06E8}, {0x06EA, 0x06ED}, {0x08D3, 0x08E1}, {0x08E3, 0x08FF},
 };
+// Marks that are one of the code page's marks written in another shape, and count as it: the sukun
+// of the Uthmani script, and the open tanween forms (Unicode's own, and the characters the Uthmani
+// Quran of the sample disc writes them with, after its font's encoding: inverted damma for the open
+// fathatan, fatha with two dots for the open dammatan, subscript alef for the open kasratan).
+struct MarkShape {
+    char32_t written;
+    unsigned char mark; // the code page's byte
+};
+inline constexpr MarkShape kMarkShapes[] = {
+    {0x06E1, 0xFA}, // small high dotless head of khah: sukun
+    {0x08F0, 0xF0}, // open fathatan
+    {0x08F1, 0xF1}, // open dammatan
+    {0x08F2, 0xF2}, // open kasratan
+    {0x0657, 0xF0}, // inverted damma as the open fathatan
+    {0x065E, 0xF1}, // fatha with two dots as the open dammatan
+    {0x0656, 0xF2}, // subscript alef as the open kasratan
+};
 // A bare alef typed without marks also stands for the alef forms (hamza above, hamza below, madda).
 inline constexpr unsigned char kAlef = 0xC7;
 inline constexpr std::string_view kAlefForms = "\xC3\xC5\xC2";

@@ -60,11 +60,13 @@ struct Tables {
         char32_t partly[4] = {}; // letters that begin or end a longer spelling: the rule tells
     };
     Held held[256];
-    bool markChar[0x300]; // U+0600 to U+08FF: the marks of kArabicMarks and kReferenceMarks
+    bool markChar[0x300];   // U+0600 to U+08FF: the marks of kArabicMarks and kReferenceMarks
+    char32_t markAs[0x300]; // U+0600 to U+08FF: the mark a shape of kMarkShapes counts as, else 0
+    bool shapedMark[256];   // a byte of the code page that kMarkShapes write in other shapes
     char32_t alefUnits[4] = {};
     Tables()
         : mark{}, alefForm{}, refByte{}, spelled{}, spellFirst{}, spellLast{}, spellSecond{},
-          spellBeforeLast{}, markChar{} {
+          spellBeforeLast{}, markChar{}, markAs{}, shapedMark{} {
         for (const CodeRange& r : kReferenceMarks)
             for (char32_t c = r.first; c <= r.last; ++c)
                 markChar[c - 0x600] = true;
@@ -74,6 +76,10 @@ struct Tables {
             fold[c] = sp2Byte(static_cast<Byte>(c));
         for (int c = 0; c < 256; ++c)
             unit[c] = cp1256::toUnicode(fold[c]);
+        for (const MarkShape& m : kMarkShapes) {
+            markAs[m.written - 0x600] = unit[m.mark];
+            shapedMark[m.mark] = true;
+        }
         for (Byte c : kAlefForms)
             alefForm[c] = true;
         for (Byte c : kArabicMarks)
@@ -114,6 +120,10 @@ struct Tables {
         }
     }
     bool isMark(char32_t c) const { return c >= 0x600 && c < 0x900 && markChar[c - 0x600]; }
+    // A character held as a reference, as it compares: a shape of a mark as that mark.
+    char32_t referenced(char32_t c) const {
+        return c >= 0x600 && c < 0x900 && markAs[c - 0x600] ? markAs[c - 0x600] : c;
+    }
     static bool in(const char32_t (&set)[4], char32_t c) {
         return set[0] == c || set[1] == c || set[2] == c || set[3] == c;
     }
@@ -166,7 +176,7 @@ inline char32_t charAt(std::string_view text, size_t i, size_t& len) {
     const auto b = static_cast<Byte>(text[i]);
     if (b == '&') {
         char32_t c = 0;
-        if ((len = cp1256::referenceAt(text, i, &c)) != 0) return c;
+        if ((len = cp1256::referenceAt(text, i, &c)) != 0) return tables().referenced(c);
     }
     len = 1;
     return tables().unit[b];
@@ -413,6 +423,29 @@ void FoldedFinder::chooseExactProbes(const ByteFrequency& freq) {
         const Byte b = byteAt(t), alt = foldedAway(b);
         return freq.share[b] + (alt != b ? freq.share[alt] : 0.0);
     };
+    // A needle holding a mark that texts may write in another shape: the text's characters are not the
+    // needle's bytes. One letter of the needle is probed, and the rule decides from the character as
+    // many characters before it as the needle has before the letter.
+    const char32_t* units = rule_.units().data();
+    if (std::any_of(units, units + rule_.units().size(), [](char32_t u) {
+            Byte b = 0;
+            return byteOf(u, b) && tables().shapedMark[b];
+        })) {
+        shaped_ = true;
+        ruleOnly_ = true;
+        rarity_ = 2;
+        for (size_t t = 0, len = 0, chars = 0; t < k; t += len, ++chars) {
+            const char32_t u = charAt(needle_, t, len);
+            if (len != 1 || tables().refByte[byteAt(t)] || isMarkCharacter(u) || cost(t) >= rarity_) continue;
+            ruleOnly_ = false;
+            rarity_ = cost(t);
+            a_ = b_ = t;
+            before_ = chars;
+        }
+        pa_[0] = pa_[2] = byteAt(a_);
+        pa_[1] = pa_[3] = foldedAway(pa_[0]);
+        return;
+    }
     size_t best = 0;
     for (size_t t = 1; t < k; ++t)
         if (cost(t) < cost(best)) best = t;
@@ -463,40 +496,39 @@ void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
             c += freq.share[set[i]];
         return c;
     };
-    // A needle that holds a reference, or whose letters all have spellings: the rule alone.
-    const bool anyProbe = std::any_of(needle_.begin(), needle_.end(),
-                                      [](char c) { return !tables().spelled[static_cast<Byte>(c)]; });
-    if (rule_.units().size() != k || !anyProbe) {
+    // A needle that holds a reference: the rule alone.
+    if (rule_.units().size() != k) {
         ruleOnly_ = true;
         return;
     }
+    // A letter with spellings may be probed too («أ», «اا», «آيا»): the matches that write it by a
+    // spelling are looked for apart, at the spellings' key bytes, which costs a pass over the text.
+    // So it is taken where it makes a probe rarer by half.
+    auto penalty = [&](size_t t) { return tables().spelled[letter(t)] ? 2.0 : 1.0; };
     // Probe letter t with its neighbour u beside it (u < t: the neighbour precedes it).
-    auto probeWith = [&](size_t t, size_t u) {
-        return !tables().spelled[letter(t)] && seenFrom(letter(u), u < t) == Seen::Plainly;
-    };
+    auto probeWith = [&](size_t t, size_t u) { return seenFrom(letter(u), u < t) == Seen::Plainly; };
     // Marks may stand between any two letters, so the probes are two adjacent letters of the needle.
     bool paired = false;
+    double best = 0;
     for (size_t t = 0; t + 1 < k; ++t) {
         const double c = cost(t) * cost(t + 1);
-        if (paired && c >= rarity_) continue;
         // The rarer letter of the pair is probed in every block; the other only around its hits.
         const bool secondRarer = cost(t + 1) < cost(t);
         const size_t rare = secondRarer ? t + 1 : t, other = secondRarer ? t : t + 1;
-        if (probeWith(rare, other)) {
-            a_ = rare, b_ = other;
-        } else if (probeWith(other, rare)) {
-            a_ = other, b_ = rare;
-        } else {
-            continue;
-        }
+        size_t probe = rare, near = other;
+        if (!probeWith(rare, other) || (probeWith(other, rare) && penalty(other) < penalty(rare)))
+            std::swap(probe, near);
+        if (!probeWith(probe, near) || (paired && c * penalty(probe) >= best)) continue;
+        a_ = probe, b_ = near;
         rarity_ = c;
+        best = c * penalty(probe);
         paired = true;
     }
     if (!paired) {
-        // One letter probed alone: the rarest without spellings.
-        rarity_ = 2;
+        // One letter probed alone: the rarest.
+        best = 4;
         for (size_t t = 0; t < k; ++t)
-            if (!tables().spelled[letter(t)] && cost(t) < rarity_) a_ = b_ = t, rarity_ = cost(t);
+            if (cost(t) * penalty(t) < best) a_ = b_ = t, rarity_ = cost(t), best = cost(t) * penalty(t);
     }
     acceptedBytes(letter(a_), pa_);
     acceptedBytes(letter(b_), pb_);
@@ -571,6 +603,40 @@ void FoldedFinder::chooseMarkFreeProbes(const ByteFrequency& freq) {
             if (sp.typed == letter(t)) most = std::max(most, sp.written.size());
         reach_ += most;
     }
+    spelledProbe_ = tables().spelled[letter(a_)];
+    if (spelledProbe_) chooseKeys();
+}
+
+void FoldedFinder::chooseKeys() {
+    bool key[256] = {};
+    size_t refs = 0;
+    for (const Spelling& sp : kSpellings) {
+        if (sp.typed != static_cast<Byte>(needle_[a_])) continue;
+        const std::u32string_view w = sp.written;
+        size_t at = 0;
+        while (at < w.size() && !cp1256::heldAsReference(w[at]))
+            ++at;
+        Byte b = 0;
+        if (at < w.size()) {
+            key[static_cast<Byte>('&')] = true;
+            if (!Tables::in(keyRefs_, w[at])) {
+                if (refs == std::size(keyRefs_)) std::abort(); // more than the letter tables hold today
+                keyRefs_[refs++] = w[at];
+            }
+            keyBack_ = std::max(keyBack_, at);
+        } else if (byteOf(w.front(), b)) {
+            tables().markBytesFolding(key, b);
+            keyAlone_ = keyAlone_ || w.size() == 1;
+        }
+    }
+    int n = 0;
+    for (int c = 0; c < 256; ++c)
+        if (key[c]) {
+            if (n == 4) std::abort(); // likewise
+            keys_[n++] = static_cast<Byte>(c);
+        }
+    for (; n < 4; ++n)
+        keys_[n] = keys_[n - 1];
 }
 
 bool FoldedFinder::accepts(size_t t, Byte c) const {
@@ -757,25 +823,126 @@ inline __attribute__((always_inline)) FoldedFinder::Span FoldedFinder::verifyAro
     return {q, end};
 }
 
+namespace {
+#if defined(TAVORIN_X86)
+// Byte j all ones: byte j of x is b0 or b1 (or b2 or b3: Four).
+template <bool Four>
+__attribute__((target("avx2"), always_inline)) inline __m256i oneOf(__m256i x, __m256i b0, __m256i b1,
+                                                                    __m256i b2, __m256i b3) {
+    __m256i e = _mm256_or_si256(_mm256_cmpeq_epi8(x, b0), _mm256_cmpeq_epi8(x, b1));
+    if constexpr (Four)
+        e = _mm256_or_si256(e, _mm256_or_si256(_mm256_cmpeq_epi8(x, b2), _mm256_cmpeq_epi8(x, b3)));
+    return e;
+}
+
+// The first of four bytes (or of the first two: Four false) at or after s[i], 64 bytes at a time; where
+// fewer than 64 are left, i.
+template <bool Four>
+__attribute__((target("avx2"))) size_t firstOfAvx2(const unsigned char* s, size_t n, size_t i,
+                                                   const unsigned char (&bytes)[4]) {
+    const __m256i b0 = set1(bytes[0]), b1 = set1(bytes[1]), b2 = set1(bytes[2]), b3 = set1(bytes[3]);
+    for (; i + 64 <= n; i += 64) {
+        const __m256i e0 = oneOf<Four>(load32(s + i), b0, b1, b2, b3),
+                      e1 = oneOf<Four>(load32(s + i + 32), b0, b1, b2, b3);
+        const __m256i any = _mm256_or_si256(e0, e1);
+        if (_mm256_testz_si256(any, any)) continue;
+        const uint64_t m = static_cast<uint32_t>(_mm256_movemask_epi8(e0)) |
+                           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e1))} << 32;
+        return i + static_cast<size_t>(__builtin_ctzll(m));
+    }
+    return i;
+}
+#endif
+
+// The first of four bytes (repeats among them) at or after s[i], n when none.
+size_t firstOf(const unsigned char (&bytes)[4], const unsigned char* s, size_t n, size_t i) {
+    if (bytes[1] == bytes[0] && bytes[2] == bytes[0] && bytes[3] == bytes[0]) {
+        const void* p = i < n ? std::memchr(s + i, bytes[0], n - i) : nullptr;
+        return p ? static_cast<size_t>(static_cast<const unsigned char*>(p) - s) : n;
+    }
+#if defined(TAVORIN_X86)
+    if (hasAvx2()) {
+        const bool two =
+            (bytes[2] == bytes[0] || bytes[2] == bytes[1]) && (bytes[3] == bytes[0] || bytes[3] == bytes[1]);
+        i = two ? firstOfAvx2<false>(s, n, i, bytes) : firstOfAvx2<true>(s, n, i, bytes);
+    }
+#endif
+    for (; i < n; ++i)
+        if (s[i] == bytes[0] || s[i] == bytes[1] || s[i] == bytes[2] || s[i] == bytes[3]) return i;
+    return n;
+}
+} // namespace
+
+namespace {
+// The start of the letter that stands `letters` letters of the text before text[c], the marks among
+// them passed over (0 where the text begins first).
+size_t lettersBack(std::string_view text, size_t c, size_t letters) {
+    size_t lo = c;
+    for (; letters > 0 && lo > 0; --letters) {
+        lo = charBefore(text, lo);
+        size_t len = 0;
+        while (lo > 0 && isMarkCharacter(charAt(text, lo, len)))
+            lo = charBefore(text, lo);
+    }
+    return lo;
+}
+} // namespace
+
 FoldedFinder::Span FoldedFinder::ruleAround(const Byte* s, size_t n, size_t c, Tried& tried) const {
     const std::string_view text(reinterpret_cast<const char*>(s), n);
     // A probe letter's byte that begins a reference or lies inside one is no letter of the text.
     if (cp1256::referenceAt(text, c) || cp1256::insideReference(text, c)) return {};
     // Back over as many letters of the text as the needle's letters before the probe letter can take,
     // and the marks among them: no match holding the probe letter at c starts before.
-    size_t lo = c;
-    for (size_t left = reach_; left > 0 && lo > 0; --left) {
-        lo = charBefore(text, lo);
-        size_t len = 0;
-        while (lo > 0 && isMarkCharacter(charAt(text, lo, len)))
-            lo = charBefore(text, lo);
-    }
-    for (size_t q = std::max(lo, tried.below), len = 0; q <= c; q += len) {
+    return ruleFrom(text, lettersBack(text, c, reach_), c, tried);
+}
+
+FoldedFinder::Span FoldedFinder::ruleFrom(std::string_view text, size_t lo, size_t c, Tried& tried) const {
+    size_t q = std::max(lo, tried.below), len = 0;
+    for (; q <= c; q += len) {
         if (isMarkCharacter(charAt(text, q, len))) continue;
         if (const size_t e = rule_.matchAt(text, q); e != npos) return {q, e};
     }
-    tried.below = c + 1;
+    tried.below = std::max(tried.below, q);
     return {};
+}
+
+FoldedFinder::Span FoldedFinder::spelledProbe(const Byte* s, size_t n, size_t limit) const {
+    const std::string_view text(reinterpret_cast<const char*>(s), n);
+    const size_t back = reach_ + keyBack_;
+    // A key with more than that many letters between it and the limit belongs to a match that
+    // starts after it.
+    size_t to = n;
+    if (limit < n) {
+        size_t len = 0;
+        charAt(text, limit, len);
+        to = limit + len;
+        for (size_t left = back; left > 0 && to < n; to += len)
+            if (!isMarkCharacter(charAt(text, to, len))) --left;
+    }
+    Tried tried;
+    for (size_t k = nextKey(s, to, 0); k < to; k = nextKey(s, to, k + 1)) {
+        // A key '&' is one of the spellings' references or none; a key letter no byte of a reference.
+        char32_t c = 0;
+        if (s[k] == '&') {
+            if (!cp1256::referenceAt(s, n, k, c) || !Tables::in(keyRefs_, c)) continue;
+        } else if (!keyAlone_) {
+            // A spelling's first letter: its second character follows behind marks.
+            size_t x = k + 1;
+            while (x < n && tables().mark[s[x]])
+                ++x;
+            if (x >= n || !tables().spellSecond[static_cast<Byte>(needle_[a_])][s[x]]) continue;
+        }
+        // The needle's letters before the probe letter, and the spelling's characters before its key.
+        const size_t lo = lettersBack(text, k, back);
+        if (lo > limit) break;
+        if (const Span m = ruleFrom(text, lo, std::min(k, limit), tried); m.pos != npos) return m;
+    }
+    return {};
+}
+
+size_t FoldedFinder::nextKey(const Byte* s, size_t n, size_t i) const {
+    return firstOf(keys_, s, n, i);
 }
 
 FoldedFinder::Span FoldedFinder::markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const {
@@ -789,13 +956,23 @@ FoldedFinder::Span FoldedFinder::markFreeScalar(const Byte* s, size_t n, size_t 
 
 FoldedFinder::Span FoldedFinder::markFree(const Byte* s, size_t n) const {
     Tried tried;
+    Span found;
     for (size_t from = 0;;) {
         const Span m = hasAvx2() ? markFreeAvx2(s, n, from) : markFreeScalar(s, n, from, n);
-        if (m.end != kUnsure) return m;
-        const Span r = ruleAround(s, n, m.pos, tried);
-        if (r.pos != npos) return r;
+        if (m.end != kUnsure) {
+            found = m;
+            break;
+        }
+        if (const Span r = ruleAround(s, n, m.pos, tried); r.pos != npos) {
+            found = r;
+            break;
+        }
         from = m.pos + 1;
     }
+    if (!spelledProbe_) return found;
+    // A match of the same start found at a spelling is the rule's own.
+    const Span spelled = spelledProbe(s, n, found.pos);
+    return spelled.pos <= found.pos ? spelled : found;
 }
 
 #if defined(TAVORIN_X86)
@@ -1131,6 +1308,18 @@ FoldedFinder::Span FoldedFinder::markFreeAvx2(const Byte* s, size_t n, size_t fr
 }
 #endif
 
+FoldedFinder::Span FoldedFinder::shapedExact(const Byte* s, size_t n) const {
+    const std::string_view text(reinterpret_cast<const char*>(s), n);
+    for (size_t c = firstOf(pa_, s, n, 0); c < n; c = firstOf(pa_, s, n, c + 1)) {
+        size_t p = c, left = before_;
+        for (; left > 0 && p > 0; --left)
+            p = charBefore(text, p);
+        if (left > 0) continue;
+        if (const size_t e = rule_.matchAt(text, p); e != npos) return {p, e};
+    }
+    return {};
+}
+
 FoldedFinder::Span FoldedFinder::exactAt(const Byte* s, size_t n, size_t pos) const {
     const std::string_view text(reinterpret_cast<const char*>(s), n);
     const size_t end = pos + needle_.size();
@@ -1145,12 +1334,15 @@ FoldedFinder::Span FoldedFinder::match(std::string_view text, size_t from) const
         while (from < text.size() && text[from - 1] != ';')
             ++from;
     if (ruleOnly_) return rule_.match(text, from);
-    if (text.size() - from < k) return {};
+    // A reference of the needle may stand for a mark the text holds as its byte.
+    if (!shaped_ && text.size() - from < k) return {};
     const auto* s = reinterpret_cast<const Byte*>(text.data()) + from;
     const size_t n = text.size() - from;
     Span m;
     if (comparison_ == Comparison::MarkFree) {
         m = markFree(s, n);
+    } else if (shaped_) {
+        m = shapedExact(s, n);
     } else {
         // A match beginning or ending inside a reference is none: the search goes on after it.
         for (size_t at = 0; m.pos == npos;) {

@@ -29,7 +29,8 @@ bool isArabicMark(unsigned char c);
 // kReferenceMarks.
 bool isMarkCharacter(char32_t c);
 
-// How a term meets the text. Exact: character for character after sp2's mapping. MarkFree: as if the
+// How a term meets the text. Exact: character for character after sp2's mapping, a shape of a mark
+// being that mark (kMarkShapes: the Uthmani sukun is a sukun). MarkFree: as if the
 // text held no marks (the marks after any letter of the term are passed over), a bare alef matching
 // its forms too, and each letter matching its spellings (kSpellings).
 enum class Comparison { Exact, MarkFree };
@@ -98,9 +99,11 @@ struct ByteFrequency {
 // begin or end inside a reference. MarkFree: the rarer letter of the rarest pair of adjacent needle
 // letters is probed 32 bytes at a time; around its hits the other letter must stand within three bytes
 // behind marks (or more marks, a reference's bytes among them, follow). The probe letter is one that
-// has no spelling of its own, so that a match always holds its byte. Candidates are verified byte by
-// byte; one with a reference or a spelling in reach is verified by the MatchRule instead, from every
-// place a match holding it could start.
+// has no spelling of its own where the needle has one, so that a match holds its byte; where every
+// letter has spellings, the matches that write the probe letter by one are looked for apart, at the
+// bytes its spellings are seen by. Candidates are verified byte by byte; one with a reference or a
+// spelling in reach is verified by the MatchRule instead, from every place a match holding it could
+// start.
 class FoldedFinder {
 public:
     using Span = fulltext::Span;
@@ -127,9 +130,12 @@ private:
     };
     void chooseExactProbes(const ByteFrequency& freq);
     void chooseMarkFreeProbes(const ByteFrequency& freq);
+    void chooseKeys();
     size_t findScalar(const Byte* s, size_t n, size_t i) const;
     size_t findAvx2(const Byte* s, size_t n) const;
     Span exactAt(const Byte* s, size_t n, size_t pos) const;
+    // Exact, a needle holding a mark that has other shapes: the first match, at the probe letter.
+    Span shapedExact(const Byte* s, size_t n) const;
     bool verify(const Byte* s) const;
     // MarkFree: the match whose probe letter stands at c, a Span of npos for none, or c and kUnsure
     // when a reference or a spelling may be part of it. Without calls: the vector loops that use it
@@ -138,8 +144,15 @@ private:
     // MarkFree: the first match the MatchRule finds from the starts before c that a match holding the
     // probe letter at c could have, and that were not tried yet.
     Span ruleAround(const Byte* s, size_t n, size_t c, Tried& tried) const;
+    // The first match the MatchRule finds from the starts in [lo, c] not tried yet.
+    Span ruleFrom(std::string_view text, size_t lo, size_t c, Tried& tried) const;
     // MarkFree: the first match, the vector or the scalar scan and the rule where they cannot tell.
     Span markFree(const Byte* s, size_t n) const;
+    // MarkFree, a probe letter with spellings: the first match that starts at or before limit and
+    // writes the probe letter by a spelling, the rule deciding at each of the spellings' key bytes.
+    Span spelledProbe(const Byte* s, size_t n, size_t limit) const;
+    // The first of keys_ at or after s[i], n when none.
+    size_t nextKey(const Byte* s, size_t n, size_t i) const;
     // MarkFree, from here on: the first match whose probe letter stands at or after from (and in
     // [from, to)), or where the bytes cannot tell.
     Span markFreeScalar(const Byte* s, size_t n, size_t from, size_t to) const;
@@ -159,12 +172,25 @@ private:
     // The needle holds bytes a reference is made of ('&', '#', digits, ';'): a match found byte by byte
     // must not begin or end inside a reference.
     bool edges_ = false;
+    // Exact: the needle holds a mark that kMarkShapes write in other shapes; the probe letter a_ has
+    // before_ characters of the needle before it.
+    bool shaped_ = false;
+    size_t before_ = 0;
     // MarkFree: the neighbour test may look past a reference beside the probe letter (the neighbour
     // is written as no reference, and no letter of the needle is a byte of one).
     bool pastReferences_ = false;
     // MarkFree: how many letters of the text the needle's letters before the probe letter take at
     // most (a spelling takes several).
     size_t reach_ = 0;
+    // MarkFree: every letter of the needle has spellings, and the probe letter's are looked for by
+    // their key bytes (the first byte of the first reference a spelling holds, else of its first
+    // character; padded as pa_), the characters of those references, and how many characters of a
+    // spelling stand before its key at most.
+    bool spelledProbe_ = false;
+    Byte keys_[4] = {};
+    char32_t keyRefs_[4] = {};
+    size_t keyBack_ = 0;
+    bool keyAlone_ = false; // a spelling keyed by its first letter is that letter alone
     // Probe positions in the needle. Exact: a_ <= b_. MarkFree: a_ the probe letter, b_ its neighbour
     // (a_ - 1 or a_ + 1; a_ itself for a needle of one letter).
     size_t a_ = 0, b_ = 0;

@@ -167,7 +167,45 @@ TEST(FulltextMatcher, TodaysSpellingFindsTheUthmaniText) {
         {"x&#01648;y", "01648", 1, true},
         // verse lines that begin after a carriage return and a blank
         {"بِسْمِ ٱللَّهِ (1)\r خَتَمَ ٱللَّهُ (7)", "ختم", 0, true},
+        // a mark typed is found in the shapes the Uthmani script writes it in, and they find it
+        {"x بِسۡمِ y", "بِسْمِ", 1, true}, // the Uthmani sukun
+        {"x بِسْمِ y", "بِسۡمِ", 1, true},
+        {"x بِسۡمِ y", "بِسَمِ", 1, false},
+        {"x لِّلۡمُتَّقِينَ y", "لِّلْمُتَّقِينَ", 2, true},
+        {"x هُدٗى y", "هُدًى", 1, true},   // the open fathatan as the Quran's source writes it
+        {"x عَظِيمٞ y", "عَظِيمٌ", 1, true}, // the open dammatan
+        {"x ظُلُمَٰتٖ y", "ظُلُمَٰتٍ", 1, true}, // the open kasratan
+        {"x عَظِيمٞ y", "عَظِيمٍ", 1, false},
+        {"x عَلِيمࣰا y", "عَلِيمًا", 1, true}, // Unicode's open fathatan
+        {"x شَيۡءٍ y", "شَيْءٍ", 1, true},
+        {"x شَيۡءٍ y", "شَيْءٌ", 1, false},
     });
+}
+
+TEST(FulltextFinder, LettersWithSpellingsAloneFindTheFirstWayTheyAreWritten) {
+    // Terms whose every letter has spellings: a later match written as typed does not hide an earlier
+    // one written by a spelling, and a spelling that begins among the marks starts no term.
+    const struct {
+        const char *text, *before, *term;
+    } cases[] = {
+        {"ب ٱا ب اا", "ب ", "اا"},
+        {"ب صَلَوٰا ب اا", "ب صَلَ", "اا"},
+        {"ب مُوسَىٰا اا", "ب مُوسَ", "اا"},
+        {"ب ءَامَ آ", "ب ", "آ"},
+        {"ب فَـَٔامَ", "", ""},
+        {"ب يَسۡـَٔلُ أ", "ب يَسۡـَٔلُ ", "أ"},
+        {"ب ءَايَا آيا", "ب ", "آيا"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = cp(c.text);
+        const std::string term = cp(c.term[0] ? c.term : "آ");
+        const size_t want = c.term[0] ? cp(c.before).size() : Span::npos;
+        for (const ByteFrequency& freq : {ByteFrequency(), ByteFrequency::sample(text)}) {
+            const Span got = FoldedFinder(term, Comparison::MarkFree, freq).match(text);
+            EXPECT_EQ(got.pos, want) << c.text;
+            EXPECT_EQ(got.end, MatchRule(term, Comparison::MarkFree).match(text).end) << c.text;
+        }
+    }
 }
 
 TEST(FulltextFinder, AgreesWithAPlainFoldedSearch) {
@@ -283,16 +321,16 @@ TEST(FulltextFinder, AgreesWithTheRuleOnTextsWithReferences) {
     // The letters of the spellings and their neighbours, marks as bytes and as references, letters held
     // as references, and the bytes references are made of, alone and in broken ones.
     std::vector<std::string> pieces;
-    for (const char* c : {"ا", "أ", "آ", "ء", "و", "ى", "ي", "ب", "س", "ل", "ه", " ", " ",
-                          "ٰ",  "ٱ", "ٓ",  "ۡ",  "ۚ",  "ۥ", "ٖ",  "ڤ", "ٔ",  "ۦ", "ۧ",  "ئ"})
+    for (const char* c : {"ا", "أ", "آ", "ء", "و", "ى", "ي", "ب", "س", "ل", "ه", " ", " ", "ٰ",
+                          "ٱ", "ٓ",  "ۡ",  "ۚ",  "ۥ", "ٖ",  "ڤ", "ٔ",  "ۦ", "ۧ",  "ئ", "ٞ",  "ࣰ"})
         pieces.push_back(cp(c));
     for (char m : kArabicMarks)
         pieces.emplace_back(1, m);
     for (const char* b : {"&#1575;", "&", ";", "#", "1", "6", "&#16", "48;"})
         pieces.emplace_back(b);
-    const std::vector<std::string> needleLetters = {cp("ا"), cp("آ"), cp("ء"), cp("و"), cp("ى"), cp("ب"),
-                                                    cp("ل"), cp("ه"), " ",     "1",     "&",     ";",
-                                                    cp("ي"), cp("أ"), cp("ئ"), cp("ٱ"), cp("ٰ"),  cp("َ")};
+    const std::vector<std::string> needleLetters = {
+        cp("ا"), cp("آ"), cp("ء"), cp("و"), cp("ى"), cp("ب"), cp("ل"), cp("ه"), " ",    "1",   "&",
+        ";",     cp("ي"), cp("أ"), cp("ئ"), cp("ٱ"), cp("ٰ"),  cp("َ"),  cp("ْ"),  cp("ً"), cp("ۡ")};
     std::mt19937 rng(17);
     int found = 0, longOnes = 0;
     for (int round = 0; round < 40000; ++round) {
@@ -305,7 +343,7 @@ TEST(FulltextFinder, AgreesWithTheRuleOnTextsWithReferences) {
         std::string needle;
         const size_t k = 1 + rng() % 4;
         for (size_t i = 0; i < k; ++i)
-            needle += needleLetters[rng() % (round % 4 ? needleLetters.size() - 2 : needleLetters.size())];
+            needle += needleLetters[rng() % (round % 4 ? needleLetters.size() - 5 : needleLetters.size())];
         if (alltrim(needle).empty()) continue;
         ByteFrequency freq = ByteFrequency::sample(t);
         if (round % 2)
