@@ -31,10 +31,12 @@ namespace {
 // written, are given from the text helpers' tables); a match begins at a letter and takes in the marks after
 // its last letter.
 const char* const kFindScript = R"JS(
-(function (MARKS, ALEF, ALEF_FORMS, SPELLINGS) {
+(function (MARKS, ALEF, ALEF_FORMS, SPELLINGS, MARK_SHAPES) {
   'use strict';
   if (window.__tavFind) return;
   const FOLD = { 0x0649: 0x064A, 0x06CC: 0x064A, 0x06A9: 0x0643 };
+  // A mark written in another shape is that mark, in the page and in the term.
+  MARK_SHAPES.forEach(function (m) { FOLD[m.charCodeAt(0)] = m.charCodeAt(1); });
   // The Persian keyboard types Persian digits, others type Arabic-Indic ones; pages hold ASCII digits.
   for (let i = 0; i < 10; i++) FOLD[0x06F0 + i] = FOLD[0x0660 + i] = 0x30 + i;
   // The page's version: the pieces script counts the pages it shows (its own steps change nodes, not
@@ -214,12 +216,17 @@ QString findScript() {
     for (const Spelling& sp : kSpellings)
         spellings.append(QJsonArray{chars(std::string(1, static_cast<char>(sp.typed))),
                                     QString::fromUcs4(sp.written.data(), qsizetype(sp.written.size()))});
+    QJsonArray shapes; // each the shape and the mark it counts as
+    for (const MarkShape& m : kMarkShapes)
+        shapes.append(QString(QChar(static_cast<char16_t>(m.written))) +
+                      chars(std::string(1, static_cast<char>(m.mark))));
     return QString::fromLatin1(kFindScript) +
-           QStringLiteral("(%1, %2, %3, %4);")
+           QStringLiteral("(%1, %2, %3, %4, %5);")
                .arg(WebBrowser::jsString(marks),
                     WebBrowser::jsString(chars(std::string(1, static_cast<char>(kAlef)))),
                     WebBrowser::jsString(chars(kAlefForms)),
-                    QString::fromUtf8(QJsonDocument(spellings).toJson(QJsonDocument::Compact)));
+                    QString::fromUtf8(QJsonDocument(spellings).toJson(QJsonDocument::Compact)),
+                    QString::fromUtf8(QJsonDocument(shapes).toJson(QJsonDocument::Compact)));
 }
 
 // For a page that holds marks the code page lacks (the Uthmani Quran's), asked for by the view: the

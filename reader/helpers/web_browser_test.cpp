@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include <utility>
+#include <vector>
+
 using namespace tavorin;
 
 namespace tavorin::test {
@@ -158,18 +161,31 @@ private slots:
     }
 
     // Digits typed on the Persian keyboard or as Arabic-Indic ones find the page's ASCII digits, and the
-    // other way round; a digit never stands for another.
-    void findTakesDigitsOfEveryScriptForOneAnother() {
-        view->setBody(QString::fromUtf8("<p>سوره 2 آيه 255، جزء ۳ و حزب ٥</p>"));
-        QVERIFY(waitForWholePage());
-        const std::pair<const char*, const char*> found[] = {
-            {"سوره ۲", "سوره 2"}, {"٢٥٥", "255"}, {"3", "۳"}, {"حزب 5", "حزب ٥"}};
-        for (const auto& [term, selected] : found) {
-            QVERIFY2(view->find(QString::fromUtf8(term), true), term);
-            QCOMPARE(view->selectedText(), QString::fromUtf8(selected));
+    // other way round; a term typed with the keyboard's sukun and tanween finds the Uthmani shapes of
+    // those marks. A digit never stands for another, nor a mark for another.
+    void findTakesOtherFormsOfACharacter() {
+        const struct {
+            const char* body;
+            std::vector<std::pair<const char*, const char*>> found; // term, selection
+            std::vector<const char*> missing;
+        } cases[] = {
+            {"<p>سوره 2 آيه 255، جزء ۳ و حزب ٥</p>",
+             {{"سوره ۲", "سوره 2"}, {"٢٥٥", "255"}, {"3", "۳"}, {"حزب 5", "حزب ٥"}},
+             {"۲۵۶", "٣5"}},
+            {"<p>بِسۡمِ ٱللَّهِ، عَظِيمٞ وَهُدٗى لِّلۡمُتَّقِينَ</p>",
+             {{"بِسْمِ", "بِسۡمِ"}, {"عَظِيمٌ", "عَظِيمٞ"}, {"هُدًى", "هُدٗى"}, {"لِّلْمُتَّقِينَ", "لِّلۡمُتَّقِينَ"}},
+             {"بِسَمِ", "عَظِيمٍ"}},
+        };
+        for (const auto& c : cases) {
+            view->setBody(QString::fromUtf8(c.body));
+            QVERIFY(waitForWholePage());
+            for (const auto& [term, selected] : c.found) {
+                QVERIFY2(view->find(QString::fromUtf8(term), true), term);
+                QCOMPARE(view->selectedText(), QString::fromUtf8(selected));
+            }
+            for (const char* missing : c.missing)
+                QVERIFY2(!view->find(QString::fromUtf8(missing), true), missing);
         }
-        for (const char* missing : {"۲۵۶", "٣5"})
-            QVERIFY2(!view->find(QString::fromUtf8(missing), true), missing);
     }
 
     // A body set while the pieces of another come in stops them: only the new one is shown, and
