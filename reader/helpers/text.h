@@ -59,8 +59,9 @@ inline constexpr char32_t kSuperscriptAlef = 0x0670;
 // Spellings of the Uthmani script that a letter typed without marks stands for besides itself and its
 // forms: the characters written, in order, the marks between them passed over. A spelling that begins
 // with a mark (the superscript alef, the hamza written on a tatweel) is read among the marks of the
-// letter before it. (A letter with spellings is never the search's probe letter: yeh and the common
-// letters keep none, so that Persian text is searched as fast as before.)
+// letter before it. (A letter with spellings is the search's probe letter only where the term leaves
+// no better one, as its spellings are looked for apart: yeh and the common letters keep none, so that
+// Persian text is searched as fast as before.)
 struct Spelling {
     unsigned char typed; // a byte of the term, as sp2 leaves it
     std::u32string_view written;

@@ -98,11 +98,11 @@ struct ByteFrequency {
 // Exact: two probe bytes (the rarest of the needle) are compared 32 bytes at a time; a match must not
 // begin or end inside a reference. MarkFree: the rarer letter of the rarest pair of adjacent needle
 // letters is probed 32 bytes at a time; around its hits the other letter must stand within three bytes
-// behind marks (or more marks, a reference's bytes among them, follow). The probe letter is one that
-// has no spelling of its own where the needle has one, so that a match holds its byte; where every
-// letter has spellings, the matches that write the probe letter by one are looked for apart, at the
-// bytes its spellings are seen by. Candidates are verified byte by byte; one with a reference or a
-// spelling in reach is verified by the MatchRule instead, from every place a match holding it could
+// behind marks (or more marks, a reference's bytes among them, follow). The probe letter is best one
+// without spellings of its own, so that a match holds its byte; a probe letter with spellings (all the
+// needle's have some, or they make far rarer probes) has the matches that write it by one looked for
+// apart, at the bytes its spellings are seen by. Candidates are verified byte by byte; one with a reference
+// or a spelling in reach is verified by the MatchRule instead, from every place a match holding it could
 // start.
 class FoldedFinder {
 public:
