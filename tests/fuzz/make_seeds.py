@@ -52,3 +52,10 @@ verses = "ذَٰلِكَ ٱلْكِتَٰبُ لَا رَيْبَ ۛ فِيهِ 
 for option, term in enumerate(terms):
     with open(os.path.join(search, "uthmani-%d" % option), "wb") as f:
         f.write(bytes([option % 3]) + term + b"\0" + held(verses))
+
+# Terms whose every letter has spellings, and terms typed with the marks the Uthmani script writes in
+# other shapes (its sukun, the open tanween forms).
+shaped = "بِسۡمِ ٱللَّهِ عَظِيمٞ وَهُدٗى يَسۡـَٔلُونَكَ ءَامَنُوا۟ (5)"
+for n, term in enumerate(["أ", "اا", "آ", "آيا", "بِسْمِ", "عَظِيمٌ", "هُدًى"]):
+    with open(os.path.join(search, "spelled-%d" % n), "wb") as f:
+        f.write(bytes([n % 3]) + held(term) + b"\0" + held(verses + "\r " + shaped))
