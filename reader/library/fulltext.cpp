@@ -835,41 +835,68 @@ __attribute__((target("avx2"), always_inline)) inline __m256i oneOf(__m256i x, _
     return e;
 }
 
-// The first of four bytes (or of the first two: Four false) at or after s[i], 64 bytes at a time; where
-// fewer than 64 are left, i.
-template <bool Four>
-__attribute__((target("avx2"))) size_t firstOfAvx2(const unsigned char* s, size_t n, size_t i,
-                                                   const unsigned char (&bytes)[4]) {
+// Calls hit(k) for each k from i on that holds one of four bytes (of the first two: Four false), 64
+// bytes at a time, till it returns true: then n; else where fewer than 64 are left.
+template <bool Four, class Hit>
+__attribute__((target("avx2"))) size_t eachOfAvx2(const unsigned char (&bytes)[4], const unsigned char* s,
+                                                  size_t n, size_t i, Hit& hit) {
     const __m256i b0 = set1(bytes[0]), b1 = set1(bytes[1]), b2 = set1(bytes[2]), b3 = set1(bytes[3]);
     for (; i + 64 <= n; i += 64) {
         const __m256i e0 = oneOf<Four>(load32(s + i), b0, b1, b2, b3),
                       e1 = oneOf<Four>(load32(s + i + 32), b0, b1, b2, b3);
         const __m256i any = _mm256_or_si256(e0, e1);
         if (_mm256_testz_si256(any, any)) continue;
-        const uint64_t m = static_cast<uint32_t>(_mm256_movemask_epi8(e0)) |
-                           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e1))} << 32;
-        return i + static_cast<size_t>(__builtin_ctzll(m));
+        for (uint64_t m = static_cast<uint32_t>(_mm256_movemask_epi8(e0)) |
+                          uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(e1))} << 32;
+             m; m &= m - 1)
+            if (hit(i + static_cast<size_t>(__builtin_ctzll(m)))) return n;
     }
     return i;
 }
 #endif
 
+// Four bytes (repeats among them) that are one byte, or two.
+bool oneByte(const unsigned char (&b)[4]) {
+    return b[1] == b[0] && b[2] == b[0] && b[3] == b[0];
+}
+bool twoBytes(const unsigned char (&b)[4]) {
+    return (b[2] == b[0] || b[2] == b[1]) && (b[3] == b[0] || b[3] == b[1]);
+}
+
 // The first of four bytes (repeats among them) at or after s[i], n when none.
 size_t firstOf(const unsigned char (&bytes)[4], const unsigned char* s, size_t n, size_t i) {
-    if (bytes[1] == bytes[0] && bytes[2] == bytes[0] && bytes[3] == bytes[0]) {
+    if (oneByte(bytes)) {
         const void* p = i < n ? std::memchr(s + i, bytes[0], n - i) : nullptr;
         return p ? static_cast<size_t>(static_cast<const unsigned char*>(p) - s) : n;
     }
 #if defined(TAVORIN_X86)
     if (hasAvx2()) {
-        const bool two =
-            (bytes[2] == bytes[0] || bytes[2] == bytes[1]) && (bytes[3] == bytes[0] || bytes[3] == bytes[1]);
-        i = two ? firstOfAvx2<false>(s, n, i, bytes) : firstOfAvx2<true>(s, n, i, bytes);
+        size_t at = n;
+        auto first = [&](size_t k) {
+            at = k;
+            return true;
+        };
+        i = twoBytes(bytes) ? eachOfAvx2<false>(bytes, s, n, i, first)
+                            : eachOfAvx2<true>(bytes, s, n, i, first);
+        if (at < n) return at;
     }
 #endif
     for (; i < n; ++i)
         if (s[i] == bytes[0] || s[i] == bytes[1] || s[i] == bytes[2] || s[i] == bytes[3]) return i;
     return n;
+}
+
+// Calls hit(k) for each k in [i, n) that holds one of four bytes (repeats among them), in order, till
+// it returns true.
+template <class Hit>
+void eachOf(const unsigned char (&bytes)[4], const unsigned char* s, size_t n, size_t i, Hit hit) {
+#if defined(TAVORIN_X86)
+    // One byte, rare where it is a key: memchr leaps.
+    if (hasAvx2() && !oneByte(bytes))
+        i = twoBytes(bytes) ? eachOfAvx2<false>(bytes, s, n, i, hit) : eachOfAvx2<true>(bytes, s, n, i, hit);
+#endif
+    for (i = firstOf(bytes, s, n, i); i < n; i = firstOf(bytes, s, n, i + 1))
+        if (hit(i)) return;
 }
 } // namespace
 
@@ -921,28 +948,28 @@ FoldedFinder::Span FoldedFinder::spelledProbe(const Byte* s, size_t n, size_t li
             if (!isMarkCharacter(charAt(text, to, len))) --left;
     }
     Tried tried;
-    for (size_t k = nextKey(s, to, 0); k < to; k = nextKey(s, to, k + 1)) {
+    Span found;
+    const bool* second = tables().spellSecond[static_cast<Byte>(needle_[a_])];
+    // True ends the search: a match, or a key past the limit.
+    eachOf(keys_, s, to, 0, [&](size_t k) {
         // A key '&' is one of the spellings' references or none; a key letter no byte of a reference.
         char32_t c = 0;
         if (s[k] == '&') {
-            if (!cp1256::referenceAt(s, n, k, c) || !Tables::in(keyRefs_, c)) continue;
+            if (!cp1256::referenceAt(s, n, k, c) || !Tables::in(keyRefs_, c)) return false;
         } else if (!keyAlone_) {
             // A spelling's first letter: its second character follows behind marks.
             size_t x = k + 1;
             while (x < n && tables().mark[s[x]])
                 ++x;
-            if (x >= n || !tables().spellSecond[static_cast<Byte>(needle_[a_])][s[x]]) continue;
+            if (x >= n || !second[s[x]]) return false;
         }
         // The needle's letters before the probe letter, and the spelling's characters before its key.
         const size_t lo = lettersBack(text, k, back);
-        if (lo > limit) break;
-        if (const Span m = ruleFrom(text, lo, std::min(k, limit), tried); m.pos != npos) return m;
-    }
-    return {};
-}
-
-size_t FoldedFinder::nextKey(const Byte* s, size_t n, size_t i) const {
-    return firstOf(keys_, s, n, i);
+        if (lo > limit) return true;
+        found = ruleFrom(text, lo, std::min(k, limit), tried);
+        return found.pos != npos;
+    });
+    return found;
 }
 
 FoldedFinder::Span FoldedFinder::markFreeScalar(const Byte* s, size_t n, size_t i, size_t to) const {

@@ -151,8 +151,6 @@ private:
     // MarkFree, a probe letter with spellings: the first match that starts at or before limit and
     // writes the probe letter by a spelling, the rule deciding at each of the spellings' key bytes.
     Span spelledProbe(const Byte* s, size_t n, size_t limit) const;
-    // The first of keys_ at or after s[i], n when none.
-    size_t nextKey(const Byte* s, size_t n, size_t i) const;
     // MarkFree, from here on: the first match whose probe letter stands at or after from (and in
     // [from, to)), or where the bytes cannot tell.
     Span markFreeScalar(const Byte* s, size_t n, size_t from, size_t to) const;
