@@ -57,6 +57,8 @@ constexpr uint32_t kBlankBefore = 1, kBlankAfter = 2;
 constexpr uint64_t kPostingBudget = 2'000'000;
 // The first window of chapters; each next one is as large as all before it.
 constexpr uint32_t kFirstWindow = 256;
+// Starts up to this place are marked in a bit set (a chapter of about 64 Ki words and less).
+constexpr uint32_t kMarkBitsUpTo = 1u << 16;
 
 // Which words keep their places: in a large library every word does, so that a phrase is decided by
 // them alone; they take about 0.35× the text. A library under 512 MiB of text keeps none: its phrases
@@ -1476,6 +1478,7 @@ private:
     // Marks the starts whose place plus offset one of the stream's words holds in the candidate: each
     // word's places walked in step with the starts, up to the last start's.
     void mark(const Stream& s, uint32_t rank, uint32_t offset) {
+        if (starts_.back() < kMarkBitsUpTo) return markBits(s, rank, offset);
         const uint32_t refs = s.from[rank + 1] - s.from[rank];
         // One word: the starts it holds kept in place as they are met.
         hit_.assign(refs > 1 ? starts_.size() : 0, 0);
@@ -1507,6 +1510,37 @@ private:
         if (refs > 1)
             for (size_t j = 0; j < starts_.size(); ++j)
                 if (hit_[j]) starts_[kept++] = starts_[j];
+        starts_.resize(kept);
+    }
+
+    // As mark, for starts below kMarkBitsUpTo: the words' places set bits of the starts they would
+    // continue, and the starts whose bit is set stay. No walk in step, whose branches a processor
+    // cannot foresee, and any number of words alike.
+    void markBits(const Stream& s, uint32_t rank, uint32_t offset) {
+        const uint64_t last = starts_.back();
+        bits_.assign(last / 64 + 1, 0);
+        for (uint32_t k = s.from[rank]; k < s.from[rank + 1]; ++k) {
+            const PlaceRef& ref = s.at[k];
+            Reader r{ref.begin, ref.end};
+            uint64_t first = 0, length = 0;
+            if (!r.varint(first) || ((first & 1) && !r.varint(length))) damaged();
+            for (uint64_t place = first >> 1;;) {
+                if (place >= offset) {
+                    const uint64_t x = place - offset;
+                    if (x > last) break;
+                    bits_[x / 64] |= uint64_t{1} << (x % 64);
+                }
+                if (r.p == r.end) break;
+                uint64_t delta = 0;
+                if (!r.varint(delta)) damaged();
+                place += delta;
+            }
+        }
+        size_t kept = 0;
+        for (const uint32_t x : starts_) {
+            starts_[kept] = x;
+            kept += bits_[x / 64] >> (x % 64) & 1;
+        }
         starts_.resize(kept);
     }
 
@@ -1575,6 +1609,7 @@ private:
     std::vector<uint32_t> fillOrder_;      // the streams, fewest postings first
     std::vector<uint32_t> starts_, order_; // a phrase's starts still possible; its pieces by bytes
     std::vector<char> hit_;
+    std::vector<uint64_t> bits_; // markBits' starts continued
 };
 
 } // namespace
