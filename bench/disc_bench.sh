@@ -20,7 +20,7 @@ source "$here/scripts/x-session.sh"
 # shellcheck source=../scripts/clean-root.sh
 source "$here/scripts/clean-root.sh"
 
-work=$(mktemp -d /tmp/disc-bench.XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/disc-bench.XXXXXX")
 cleanup() {
   [ -n "${XDO_PID:-}" ] && kill "$XDO_PID" 2>/dev/null
   root_leave
